@@ -1,0 +1,15 @@
+// Norv: sparse linear solvers. This header gathers the whole interface, one header per topic.
+//
+// Errors. An entry point that finds a bad argument, or cannot allocate, hands a message to the
+// errorHandler of the options in force and returns its failure result. Where there is no handler,
+// or no options to take one from, it writes the message to the standard error stream and STOPS THE
+// PROCESS. Nothing is ever thrown.
+#pragma once
+
+#include <norv/conversion.h>
+#include <norv/matrix.h>
+#include <norv/multiply.h>
+#include <norv/symbolic.h>
+
+// The per-type entry points with C names that lie under the overloads. They check no arguments.
+#include <norv/unchecked/matrix.h>
