@@ -7,9 +7,13 @@
 #pragma once
 
 #include <norv/conversion.h>
+#include <norv/factorization.h>
 #include <norv/matrix.h>
 #include <norv/multiply.h>
 #include <norv/symbolic.h>
 
 // The per-type entry points with C names that lie under the overloads. They check no arguments.
+#include <norv/unchecked/factorization.h>
+#include <norv/unchecked/families.h>
 #include <norv/unchecked/matrix.h>
+#include <norv/unchecked/symbolic.h>

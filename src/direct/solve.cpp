@@ -1,0 +1,187 @@
+// NorvSolve with a factorization: four shapes of operands, each with or without a workspace.
+
+#include "direct/solve.h"
+
+#include "core/allocation.h"
+#include "core/dense_operand.h"
+#include "core/handle.h"
+#include "direct/family.h"
+
+#include <norv/unchecked/factorization.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace norv {
+
+template <Element T>
+void SolveFactored(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>* b,
+                   const DenseMatrix<T>& x, void* workspace) {
+  const size_t bytes = SolveWorkspaceBytes(factored, ShapeOf(x).columns).value();
+  OperationsOf(factored).solve(factored, b, x, {static_cast<std::byte*>(workspace), bytes});
+}
+
+namespace {
+
+// The system that a view solves: B has a row for each of its rows, and X one for each column.
+template <Element T>
+Shape SystemShape(const NorvOpaqueFactorization<T>& factored) {
+  const NorvOpaqueSymbolicFactorization& symbolic = factored.symbolicFactorization;
+  if (symbolic.factorizationType == NorvFactorizationCholeskyOfAtA) {
+    const int n = LogicalShape(symbolic).columns;
+    return {n, n};
+  }
+  // An LU handle starts with the transposed bit of its matrix; the other families start without.
+  const bool fromStored = FamilyOf(symbolic.factorizationType) == Family::kLU;
+  return (fromStored ? StoredShape(symbolic) : LogicalShape(symbolic))
+      .transposedIf(factored.attributes.transposed);
+}
+
+int LargestDimension(const NorvOpaqueSymbolicFactorization& symbolic) {
+  const Shape shape = StoredShape(symbolic);
+  return std::max(shape.rows, shape.columns);
+}
+
+// Empty when the library is to allocate it.
+using Workspace = std::optional<void*>;
+
+template <Element T>
+void SolveInWorkspace(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>* b,
+                      const DenseMatrix<T>& x, Workspace workspace) {
+  const NorvOpaqueSymbolicFactorization& symbolic = factored.symbolicFactorization;
+  if (workspace) {
+    if (!*workspace) return ErrorsOf(symbolic).report("workspace must not be NULL.\n");
+    return SolveFactored(factored, b, x, *workspace);
+  }
+  const Allocation block(OptionsOf(symbolic), SolveWorkspaceBytes(factored, ShapeOf(x).columns));
+  if (!block) {
+    return ErrorsOf(symbolic).report("Failed to allocate workspace of size %ld for NorvSolve().\n",
+                                     block.size());
+  }
+  SolveFactored(factored, b, x, block.data());
+}
+
+template <Element T>
+void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& XB,
+                   Workspace workspace) {
+  if (!CheckComplete(factored)) return;
+  const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
+  const NamedOperand xb = {"XB", XB};
+  if (!CheckStride(xb, errors) || !CheckHasRightHandSide(xb, errors)) return;
+  if (const int rows = LargestDimension(factored.symbolicFactorization); xb.shape.rows != rows) {
+    return errors.report(
+        "%s (%dx%d) is not consistent with largest dimension of matrix factorization %s (%d).\n",
+        xb.name, xb.shape.rows, xb.shape.columns, "Factored", rows);
+  }
+  SolveInWorkspace<T>(factored, nullptr, XB, workspace);
+}
+
+template <Element T>
+void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& B,
+                   const DenseMatrix<T>& X, Workspace workspace) {
+  if (!CheckComplete(factored)) return;
+  const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
+  const Shape system = SystemShape(factored);
+  constexpr const char* kObject = "matrix factorization Factored";
+  if (CheckOperandPair({"B", B}, {"X", X}, errors) &&
+      CheckRows({"B", B}, system.rows, kObject, system, errors) &&
+      CheckRows({"X", X}, system.columns, kObject, system, errors)) {
+    SolveInWorkspace(factored, &B, X, workspace);
+  }
+}
+
+template <Element T>
+void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, DenseVector<T> xb,
+                   Workspace workspace) {
+  if (!CheckComplete(factored)) return;
+  if (xb.count != LargestDimension(factored.symbolicFactorization)) {
+    return ErrorsOf(factored.symbolicFactorization)
+        .report("%s.count (%d) is not equal to largest dimension of matrix factorization %s.\n",
+                "xb", xb.count, "Factored");
+  }
+  SolveInWorkspace<T>(factored, nullptr, AsMatrix(xb), workspace);
+}
+
+template <Element T>
+void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, DenseVector<T> b, DenseVector<T> x,
+                   Workspace workspace) {
+  if (!CheckComplete(factored)) return;
+  const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
+  const Shape system = SystemShape(factored);
+  constexpr const char* kObject = "matrix factorization Factored";
+  const DenseMatrix<T> B = AsMatrix(b);
+  const DenseMatrix<T> X = AsMatrix(x);
+  if (CheckRows({"x", X}, system.columns, kObject, system, errors) &&
+      CheckRows({"b", B}, system.rows, kObject, system, errors)) {
+    SolveInWorkspace(factored, &B, X, workspace);
+  }
+}
+
+}  // namespace
+
+#define NORV_INSTANTIATE(T, Suffix)                                                     \
+  template void SolveFactored(const NorvOpaqueFactorization<T>&, const DenseMatrix<T>*, \
+                              const DenseMatrix<T>&, void*);
+NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
+
+}  // namespace norv
+
+using namespace norv;
+
+template <typename T>
+void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseMatrix<T> B, DenseMatrix<T> X) {
+  CheckAndSolve(Factored, B, X, std::nullopt);
+}
+
+template <typename T>
+void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseMatrix<T> B, DenseMatrix<T> X,
+               void* workspace) {
+  CheckAndSolve(Factored, B, X, workspace);
+}
+
+template <typename T>
+void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseVector<T> b, DenseVector<T> x) {
+  CheckAndSolve(Factored, b, x, std::nullopt);
+}
+
+template <typename T>
+void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseVector<T> b, DenseVector<T> x,
+               void* workspace) {
+  CheckAndSolve(Factored, b, x, workspace);
+}
+
+template <typename T>
+void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseMatrix<T> XB) {
+  CheckAndSolve(Factored, XB, std::nullopt);
+}
+
+template <typename T>
+void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseMatrix<T> XB, void* workspace) {
+  CheckAndSolve(Factored, XB, workspace);
+}
+
+template <typename T>
+void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseVector<T> xb) {
+  CheckAndSolve(Factored, xb, std::nullopt);
+}
+
+template <typename T>
+void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseVector<T> xb, void* workspace) {
+  CheckAndSolve(Factored, xb, workspace);
+}
+
+#define NORV_INSTANTIATE_PUBLIC(T, Suffix)                                                    \
+  template void NorvSolve(NorvOpaqueFactorization<T>, DenseMatrix<T>, DenseMatrix<T>);        \
+  template void NorvSolve(NorvOpaqueFactorization<T>, DenseMatrix<T>, DenseMatrix<T>, void*); \
+  template void NorvSolve(NorvOpaqueFactorization<T>, DenseVector<T>, DenseVector<T>);        \
+  template void NorvSolve(NorvOpaqueFactorization<T>, DenseVector<T>, DenseVector<T>, void*); \
+  template void NorvSolve(NorvOpaqueFactorization<T>, DenseMatrix<T>);                        \
+  template void NorvSolve(NorvOpaqueFactorization<T>, DenseMatrix<T>, void*);                 \
+  template void NorvSolve(NorvOpaqueFactorization<T>, DenseVector<T>);                        \
+  template void NorvSolve(NorvOpaqueFactorization<T>, DenseVector<T>, void*);                 \
+  void _NorvSolveOpaque_##Suffix(const NorvOpaqueFactorization<T>* factored,                  \
+                                 const DenseMatrix<T>* B, const DenseMatrix<T>* X,            \
+                                 void* workspace) {                                           \
+    SolveFactored(*factored, B, *X, workspace);                                               \
+  }
+NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE_PUBLIC)

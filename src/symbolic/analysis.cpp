@@ -1,0 +1,98 @@
+#include "symbolic/analysis.h"
+
+#include "core/error_frame.h"
+
+namespace norv {
+namespace {
+
+// The failure statuses in which the two callers differ.
+struct OverflowPolicy {
+  NorvStatusCode analysisWorkspace;
+  NorvStatusCode numericWorkspace;
+  bool namesFactorSize;
+};
+
+NorvStatusCode StateSizes(const AnalysisSteps& steps, OverflowPolicy policy,
+                          NorvOpaqueSymbolicFactorization& symbolic, const ErrorFrame& errors) {
+  const SizeByPrecision factor = steps.factorBytes(symbolic);
+  const SizeByPrecision workspace = steps.numericWorkspaceBytes(symbolic);
+  if (factor.overflowed() && policy.namesFactorSize) {
+    return errors.fail(NorvStatusIncomplete, "Computation of factor size overflowed.\n");
+  }
+  if (factor.overflowed() || workspace.overflowed()) {
+    return errors.fail(policy.numericWorkspace,
+                       "Computation of workspace required for numeric factorization overflowed.\n");
+  }
+  symbolic.workspaceBytesSingle = workspace.singleBytes.value();
+  symbolic.workspaceBytesDouble = workspace.doubleBytes.value();
+  symbolic.factorBytesSingle = factor.singleBytes.value();
+  symbolic.factorBytesDouble = factor.doubleBytes.value();
+  return NorvStatusSuccess;
+}
+
+NorvStatusCode RunSteps(const AnalysisSteps& steps, OverflowPolicy policy,
+                        const NorvMatrixStructure& structure,
+                        const NorvSymbolicFactorOptions& options,
+                        NorvOpaqueSymbolicFactorization& symbolic, Allocation& workspace) {
+  const ErrorFrame errors(options.errorHandler);
+  if (!steps.accepts(structure, options)) return NorvStatusBadArgument;
+
+  const CheckedSize bytes = steps.analysisWorkspaceBytes(structure, options);
+  if (bytes.overflowed()) {
+    return errors.fail(policy.analysisWorkspace,
+                       "Computation of workspace required for symbolic analysis overflowed.\n");
+  }
+  workspace = Allocation(options, bytes);
+  if (!workspace)
+    return errors.fail(NorvStatusIncomplete, "Allocation of size %zd failed.\n", bytes.value());
+
+  const NorvStatusCode built = steps.buildRecord(symbolic, structure, options, workspace.bytes());
+  if (built != NorvStatusSuccess) return built;
+
+  const NorvStatusCode sized = StateSizes(steps, policy, symbolic, errors);
+  if (sized != NorvStatusSuccess) {
+    steps.releaseRecord(symbolic);
+    symbolic.symbolicData = nullptr;
+  }
+  return sized;
+}
+
+NorvFactorizationType StoredType(NorvFactorizationType requested) {
+  if (requested == NorvFactorizationLDLTAuto) return NorvFactorizationLDLTTPP;
+  if (requested == NorvFactorizationLUAuto) return NorvFactorizationLUThresholdPivoting;
+  return requested;
+}
+
+}  // namespace
+
+NorvOpaqueSymbolicFactorization BeginAnalysis(NorvFactorizationType type,
+                                              const NorvMatrixStructure& structure) {
+  return {.statusCode = NorvStatusIncomplete,
+          .rowCount = structure.rowCount,
+          .columnCount = structure.columnCount,
+          .attributes = {.transposed = structure.attributes.transposed},
+          .blockSize = structure.blockSize,
+          .factorizationType = StoredType(type)};
+}
+
+NorvOpaqueSymbolicFactorization Analyse(const AnalysisSteps& steps, NorvFactorizationType type,
+                                        const NorvMatrixStructure& structure,
+                                        const NorvSymbolicFactorOptions& options) {
+  const OverflowPolicy policy = {NorvStatusIncomplete, steps.statusAfterSizeOverflow, false};
+  NorvOpaqueSymbolicFactorization symbolic = BeginAnalysis(type, structure);
+  Allocation workspace;
+  symbolic.statusCode = RunSteps(steps, policy, structure, options, symbolic, workspace);
+  return symbolic;
+}
+
+OneShotAnalysis AnalyseForOneShot(const AnalysisSteps& steps, NorvFactorizationType type,
+                                  const NorvMatrixStructure& structure,
+                                  const NorvSymbolicFactorOptions& options) {
+  const OverflowPolicy policy = {NorvStatusBadArgument, NorvStatusBadArgument, true};
+  OneShotAnalysis result = {NorvStatusIncomplete, BeginAnalysis(type, structure), {}};
+  result.status = RunSteps(steps, policy, structure, options, result.symbolic, result.workspace);
+  if (result.status == NorvStatusSuccess) result.symbolic.statusCode = NorvStatusSuccess;
+  return result;
+}
+
+}  // namespace norv
