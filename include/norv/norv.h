@@ -16,4 +16,5 @@
 #include <norv/unchecked/factorization.h>
 #include <norv/unchecked/families.h>
 #include <norv/unchecked/matrix.h>
+#include <norv/unchecked/ordering.h>
 #include <norv/unchecked/symbolic.h>
