@@ -1,0 +1,140 @@
+// The steps from which the LDL^H node kernels are built.
+//
+// Eliminating a pivot finishes its own columns and touches no other. Before they are scaled into L,
+// it saves them as rows of U = D L^H in the unused upper triangle:
+//
+//         0    k      width
+//       0 +----+------+
+//         | \    U    |      Any run of pivots can then be applied to any run of columns, at any
+//       k |   \+------+      later time, by one matrix product. A kernel has only to bring a column
+//         | L  | \    |      up to date before it looks at it.
+//         |    |   \  |
+//         |    |  A   |
+//         +----+------+
+//
+// The diagonal is real in exact arithmetic. Its imaginary parts are never read.
+#pragma once
+
+#include "dense/register_product.h"
+#include "symmetric/ldlt/kernels.h"
+
+#include <algorithm>
+#include <tuple>
+#include <span>
+
+namespace norv {
+
+// [first, last).
+struct IndexRange {
+  int first;
+  int last;
+
+  int size() const { return last - first; }
+};
+
+// A(:, columns) -= L(:, pivots) U(pivots, columns), from the first of those columns' rows down.
+// What this writes above the diagonal lies in rows of U that are yet to be filled.
+template <Element T>
+void ApplyPivots(MatrixView<T> a, IndexRange pivots, IndexRange columns) {
+  if (pivots.size() == 0 || columns.size() == 0) return;
+  const MatrixView<T> below = a.trailing(columns.first, 0);
+  dense::RegisterProduct(CblasNoTrans, CblasNoTrans, -1,
+                         below.columnBlock(pivots.first, pivots.size()),
+                         a.block(pivots.first, columns.first, pivots.size(), columns.size()), 1,
+                         below.columnBlock(columns.first, columns.size()));
+}
+
+// Exchanges rows and columns p <= q, which must have received the same updates. U is left alone.
+template <Element T>
+void SwapSymmetricPivots(const PivotedBlock<T>& block, int p, int q) {
+  assert(p <= q);
+  if (p == q) return;
+  const MatrixView<T> a = block.values;
+  for (int j = 0; j < p; ++j) std::swap(a(p, j), a(q, j));
+  for (int t = p + 1; t < q; ++t) a(t, p) = Conj(std::exchange(a(q, t), Conj(a(t, p))));
+  a(q, p) = Conj(a(q, p));
+  std::ranges::swap_ranges(a.column(p).subspan(q + 1), a.column(q).subspan(q + 1));
+  std::swap(a(p, p), a(q, q));
+  std::swap(block.pivotIndices[p], block.pivotIndices[q]);
+}
+
+template <Element T>
+void SaveRowOfU(MatrixView<T> a, int k) {
+  for (int j = k + 1; j < a.columns(); ++j) a(k, j) = Conj(a(j, k));
+}
+
+// Turns column k into a column of L, and returns the pivot.
+template <Element T>
+Real<T> EliminateLDLTPivot1x1(MatrixView<T> a, int k) {
+  const Real<T> d = std::real(std::exchange(a(k, k), T(1)));
+  SaveRowOfU(a, k);
+  const std::span<T> l = a.column(k).subspan(k + 1);
+  if (const Real<T> reciprocal = 1 / d; std::isnormal(reciprocal)) {
+    for (T& entry : l) entry *= reciprocal;
+  } else {
+    for (T& entry : l) entry /= d;
+  }
+  return d;
+}
+
+// The same for columns k and k + 1 together.
+template <Element T>
+Pivot2x2<T> EliminateLDLTPivot2x2(MatrixView<T> a, int k) {
+  const Pivot2x2<T> d{std::real(std::exchange(a(k, k), T(1))), std::exchange(a(k + 1, k), T(0)),
+                      std::real(std::exchange(a(k + 1, k + 1), T(1)))};
+  SaveRowOfU(a, k);
+  SaveRowOfU(a, k + 1);
+  const Pivot2x2<T> inverse = d.inverse();
+  for (int i = k + 2; i < a.rows(); ++i)
+    std::tie(a(i, k), a(i, k + 1)) = inverse.timesRow(a(i, k), a(i, k + 1));
+  return d;
+}
+
+// Keeps up to date only the columns that a search from left to right has reached. The others wait,
+// so that nearly all their updates arrive in deep products:
+//
+//   | eliminated | window | rest of the panel    | beyond the panel |
+//                  has all  has the pivots before   has none
+//                  pivots   panelPivots_
+template <Element T>
+class LeftLookingUpdates {
+ public:
+  explicit LeftLookingUpdates(MatrixView<T> block) : a_(block) {}
+
+  int eliminated() const { return eliminated_; }
+
+  // Brings every column up to `column` into the window.
+  void reach(int column) {
+    while (windowEnd_ <= column) {
+      if (windowEnd_ == panelEnd_) {
+        ApplyPivots(a_, {0, eliminated_}, advance(panelEnd_, kPanelColumns));
+        panelPivots_ = eliminated_;
+      }
+      ApplyPivots(a_, {panelPivots_, eliminated_}, advance(windowEnd_, kWindowColumns));
+    }
+  }
+
+  // Takes note that the first `count` columns of the window have been eliminated.
+  void addPivot(int count) {
+    eliminated_ += count;
+    ApplyPivots(a_, {eliminated_ - count, eliminated_}, {eliminated_, windowEnd_});
+  }
+
+ private:
+  static constexpr int kWindowColumns = 8;
+  static constexpr int kPanelColumns = 8 * kWindowColumns;
+
+  // Moves a boundary to the right, and returns the columns that it passed.
+  IndexRange advance(int& boundary, int columns) const {
+    const int first = std::exchange(boundary, std::min(boundary + columns, a_.columns()));
+    return {first, boundary};
+  }
+
+  MatrixView<T> a_;
+  int eliminated_ = 0;
+  int windowEnd_ = 0;
+  int panelEnd_ = 0;
+  int panelPivots_ = 0;
+};
+
+}  // namespace norv
