@@ -6,7 +6,7 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
-add_compile_options(-Wall -Wextra -Wshadow -Wformat=2 -fno-math-errno)
+add_compile_options(-Wall -Wextra -Wshadow -Wformat=2 -Wno-psabi -fno-math-errno)
 if(NORV_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
 endif()

@@ -136,6 +136,14 @@ NORV_API void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseVector<T> xb);
 template <typename T>
 NORV_API void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseVector<T> xb, void* workspace);
 
+/// Counts the positive, zero and negative eigenvalues of a matrix factored as
+/// NorvFactorizationLDLTTPP, and returns 0. A pivot of the scaled matrix counts as zero if it is
+/// below the zeroThreshold. Any other type, or a failed factorization, is reported to the
+/// errorHandler; then the result is -1 and nothing is written.
+template <typename T>
+NORV_API int NorvGetInertia(NorvOpaqueFactorization<T> Factored, int* positiveCount, int* zeroCount,
+                            int* negativeCount);
+
 /// A handle to the same factor that solves with the transpose. It needs its own NorvCleanup. Stops
 /// the process if Factored is a conjugate-transposed view.
 template <typename T>

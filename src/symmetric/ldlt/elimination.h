@@ -19,8 +19,8 @@
 #include "symmetric/ldlt/kernels.h"
 
 #include <algorithm>
-#include <tuple>
 #include <span>
+#include <tuple>
 
 namespace norv {
 

@@ -70,9 +70,9 @@ void UpdateLDLTOffDiagonal(ConstMatrixView<T> a, ConstMatrixView<T> b, const Blo
   });
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                                              \
+#define NORV_INSTANTIATE(T, Suffix)                                                             \
   template void UpdateLDLTDiagonal(ConstMatrixView<T>, const BlockDiagonal<T>&, MatrixView<T>); \
-  template void UpdateLDLTOffDiagonal(ConstMatrixView<T>, ConstMatrixView<T>,                    \
+  template void UpdateLDLTOffDiagonal(ConstMatrixView<T>, ConstMatrixView<T>,                   \
                                       const BlockDiagonal<T>&, MatrixView<T>);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
