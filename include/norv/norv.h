@@ -9,6 +9,7 @@
 #include <norv/conversion.h>
 #include <norv/factorization.h>
 #include <norv/matrix.h>
+#include <norv/matrix_file.h>
 #include <norv/multiply.h>
 #include <norv/symbolic.h>
 

@@ -2,24 +2,54 @@
 // NORV_TEST_MATRICES. Its index.tsv lists the files with their shapes and properties.
 #pragma once
 
+#include "support/matrix_files.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace norv::test {
 
+// One line of index.tsv.
+struct IndexRow {
+  std::string file;
+  std::string format;  // The MatrixMarket banner, or "HB", the type and the Fortran formats.
+  int rows = 0;
+  int columns = 0;
+  int64_t entries = 0;
+  std::string category;  // Such as "spd", "indefinite", "unsymmetric" or "rectangular".
+  std::string notes;
+
+  bool mentions(const std::string& text) const { return notes.find(text) != std::string::npos; }
+
+  // The number in the notes that is the first group of a regular expression, as in "cond2 ([^
+  // ;,]+)" or "([0-9]+) BTF blocks".
+  std::optional<double> number(const std::string& pattern) const;
+};
+
 // A fixture for tests that need the folder; without it they are skipped.
 class RealMatrices : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!Folder() || !*Folder()) GTEST_SKIP() << "NORV_TEST_MATRICES is not set";
+ public:
+  static std::string PathOf(const std::string& name);
+  static std::vector<IndexRow> Index();
+  static IndexRow IndexRowOf(const std::string& name);
+
+  // A name that ends in .mtx is MatrixMarket, any other Harwell-Boeing. NULL if it is refused.
+  template <typename T = double>
+  static FileMatrix<T> Load(const std::string& name) {
+    const NorvFileFormat format =
+        name.ends_with(".mtx") ? NorvFileFormatMatrixMarket : NorvFileFormatHarwellBoeing;
+    return FileMatrix<T>(kReadMatrix<T>(Open(name).get(), format, 0, nullptr));
   }
 
-  static std::string PathOf(const std::string& name) { return Folder() + ("/" + name); }
+ protected:
+  void SetUp() override;
 
  private:
-  static const char* Folder() { return std::getenv("NORV_TEST_MATRICES"); }
+  static File Open(const std::string& name);
 };
 
 }  // namespace norv::test
