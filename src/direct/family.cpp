@@ -1,8 +1,21 @@
 #include "direct/family.h"
 
 #include "direct/factor.h"
+#include "symbolic/symmetric/analysis.h"
 
 namespace norv {
+namespace {
+
+template <const AnalysisSteps& steps>
+SymbolicOperations OperationsFrom() {
+  return {[](NorvFactorizationType type, const NorvMatrixStructure& structure,
+             const NorvSymbolicFactorOptions& options) {
+            return Analyse(steps, type, structure, options);
+          },
+          steps.releaseRecord};
+}
+
+}  // namespace
 
 SymbolicOperations SymbolicOperationsFor(NorvFactorizationType type) {
   switch (FamilyOf(type)) {
@@ -13,7 +26,7 @@ SymbolicOperations SymbolicOperationsFor(NorvFactorizationType type) {
       return {};
 
     default:
-      return {};
+      return OperationsFrom<kSymmetricAnalysis>();
   }
 }
 

@@ -39,7 +39,7 @@ void ComputeEliminationTree(const NormalPattern& pattern, Permutation ordering,
 void PostorderEliminationTree(std::span<int32_t> parent, Permutation ordering, Carver work);
 
 // count[k] = the weight of the rows of factor column k, its diagonal included. The tree must be
-// postordered. Work: 4n, and m + n more for A^T A.
+// postordered. Work: 3n, and m + n more for A^T A.
 void ComputeColumnCounts(const NorvMatrixStructure& symmetric, Weights weights,
                          Permutation ordering, std::span<const int32_t> parent,
                          std::span<int32_t> count, Carver work);

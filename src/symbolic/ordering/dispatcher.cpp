@@ -1,0 +1,101 @@
+#include "symbolic/ordering/dispatcher.h"
+
+#include "core/allocation.h"
+#include "core/carver.h"
+#include "core/error_frame.h"
+#include "core/sparse_matrix.h"
+
+#include <norv/unchecked/ordering.h>
+
+#include <metis.h>
+
+#include <algorithm>
+#include <numeric>
+#include <type_traits>
+#include <utility>
+
+namespace norv {
+namespace {
+
+bool OrderByMinimumDegree(Weights weights, Permutation ordering,
+                          const NorvSymbolicFactorOptions& options,
+                          const NorvMatrixStructure& pattern) {
+  const ErrorFrame errors(options.errorHandler);
+  const int n = pattern.columnCount;
+  uint64_t bytes = 0;
+  if (_NorvAMDWorkspaceSizeWithOverflowCheck(n, EntryCount(pattern), weights.total(n), &bytes)) {
+    return errors.refuse("AMD workspace size calculation overflowed.\n");
+  }
+  const Allocation workspace(options, bytes);
+  if (!workspace) return errors.refuse("Allocation of size %zd failed.\n", workspace.size());
+
+  _NorvAMD(weights.data(), nullptr, ordering.order.data(), workspace.data(), pattern);
+  Invert(ordering.order, ordering.position);
+  return true;
+}
+
+bool OrderByNestedDissection(Weights weights, Permutation ordering,
+                             const NorvSymbolicFactorOptions& options,
+                             const NorvMatrixStructure& pattern) {
+  static_assert(std::is_same_v<idx_t, int32_t>, "METIS must be built with 32-bit indices");
+  const ErrorFrame errors(options.errorHandler);
+  idx_t n = pattern.columnCount;
+  if (!std::in_range<idx_t>(EntryCount(pattern))) {
+    return errors.refuse("A pattern of %ld entries is too large for METIS.\n", EntryCount(pattern));
+  }
+  const Allocation block(options, (CheckedSize(n) + 1) * sizeof(idx_t));
+  if (!block) return errors.refuse("Allocation of size %zd failed.\n", block.size());
+  if (n == 0) return true;  // METIS would divide by it.
+
+  const auto starts = Carver(block).takeRest<idx_t>();
+  std::copy_n(pattern.columnPointers, starts.size(), starts.begin());
+  const int status =
+      METIS_NodeND(&n, starts.data(), pattern.rowIndexArray, const_cast<idx_t*>(weights.data()),
+                   nullptr, ordering.order.data(), ordering.position.data());
+  return status == METIS_OK || errors.refuse("METIS ordering failed with status %d.\n", status);
+}
+
+}  // namespace
+
+bool OrderForFactorization(NorvFactorizationType type, Weights weights, Permutation ordering,
+                           const NorvSymbolicFactorOptions& options,
+                           const NorvMatrixStructure& pattern) {
+  switch (options.orderMethod) {
+    case NorvOrderMethodUser:
+      TakeUserOrdering(options.ordering, ordering);
+      return true;
+
+    case NorvOrderMethodDefault:
+    case NorvOrderMethodAMD:
+      if (!OrderByMinimumDegree(weights, ordering, options, pattern)) return false;
+      break;
+
+    case NorvOrderMethodMETIS:
+      if (!OrderByNestedDissection(weights, ordering, options, pattern)) return false;
+      break;
+
+    default:
+      return RefuseOrderMethod(type, options);
+  }
+  if (options.ordering) std::ranges::copy(ordering.position, options.ordering);
+  return true;
+}
+
+void TakeUserOrdering(const int32_t* positions, Permutation ordering) {
+  if (positions) {
+    std::copy_n(positions, ordering.size(), ordering.position.begin());
+  } else {
+    std::iota(ordering.position.begin(), ordering.position.end(), 0);
+  }
+  Invert(ordering.position, ordering.order);
+}
+
+bool RefuseOrderMethod(NorvFactorizationType type, const NorvSymbolicFactorOptions& options) {
+  return ErrorFrame(options.errorHandler)
+      .refuse(
+          "The specified options.orderMethod (%d) is not supported for thisfactorization type "
+          "(%d).\n",
+          options.orderMethod, type);
+}
+
+}  // namespace norv

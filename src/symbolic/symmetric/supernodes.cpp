@@ -1,0 +1,116 @@
+#include "symbolic/symmetric/supernodes.h"
+
+#include "core/sparse_matrix.h"
+#include "symbolic/supernode_forest.h"
+
+#include <algorithm>
+
+namespace norv {
+namespace {
+
+// A model of the time that a supernode takes: its flops at the speed that its width allows, a fixed
+// overhead, and the traffic of its update. The precision of each operation decides close calls.
+float SupernodeCost(int unit, int32_t rows, int32_t width) {
+  const int64_t columns = int64_t{width} * unit;
+  const float k = float(columns);
+  const float below = float(int64_t{rows - width} * unit);
+  const double solve = float(columns + 1) * (k * below);
+  const double factor = k * k * k;
+  const double update = below * below * k;
+  const float flops = float(solve / 2 + factor / 3 + update / 2);
+  return flops / KernelEfficiency(columns) + 256 + 4 * below * below;
+}
+
+}  // namespace
+
+std::span<const int32_t> FormSupernodes(const BlockPattern& pattern, bool amalgamate,
+                                        std::span<int32_t> parent, std::span<int32_t> count,
+                                        std::span<int32_t> starts, Carver work) {
+  SupernodeForest forest(pattern.weights, pattern.ordering, parent, count, work);
+  forest.mergeWhere([&](int child, int k) { return forest.fitsExactly(child, k); });
+  if (amalgamate) {
+    const int unit = pattern.weights.unit(pattern.stored.blockSize);
+    const auto costWith = [&](int k, int32_t moreColumns) {
+      return SupernodeCost(unit, forest.count(k) + moreColumns, forest.width(k) + moreColumns);
+    };
+    forest.mergeWhere([&](int child, int k) {
+      return costWith(child, 0) + costWith(k, 0) > costWith(k, forest.width(child));
+    });
+  }
+  return starts.first(forest.renumber(starts) + 1);
+}
+
+// Row i of the factor lies in the supernodes on the paths from its entries in A up to its own.
+// Going through the rows in factor order leaves every list sorted.
+void BuildSupernodeRowLists(const BlockPattern& pattern, std::span<const int32_t> blockStarts,
+                            SymmetricSymbolicRecord& record, Carver work) {
+  struct Progress {
+    int32_t lastPosition;  // Of the block row listed last.
+    int32_t length;
+  };
+  const auto supernodeOf = work.take<int32_t>(record.blockColumnCount);
+  const auto progress = work.takeFilled(record.supernodeCount, Progress{-1, 0});
+  std::ranges::fill(supernodeOf, record.supernodeCount);  // Later than any, until it is reached.
+
+  SpecialiseForOne(pattern.stored.blockSize, [&](auto blockSize) {
+    const auto append = [&](int s, int block, int position) {
+      progress[s].lastPosition = position;
+      for (int row = block * blockSize; row < (block + 1) * blockSize; ++row) {
+        if (record.ignoreMask && record.ignoreMask[row]) continue;
+        assert(progress[s].length < std::ssize(record.rowsOf(s)));
+        record.rowIndex[record.rowStart[s] + progress[s].length++] = row;
+      }
+    };
+    for (int own = 0; own < record.supernodeCount; ++own) {
+      for (int position = blockStarts[own]; position < blockStarts[own + 1]; ++position) {
+        const int block = pattern.ordering.order[position];
+        supernodeOf[block] = own;
+        append(own, block, position);
+        for (const int column : RowsOf(pattern.full, block)) {
+          for (int s = supernodeOf[column]; s < own && progress[s].lastPosition != position;
+               s = record.supernodeParent[s]) {
+            append(s, block, position);
+          }
+        }
+      }
+    }
+  });
+}
+
+void BuildEntryMap(const BlockPattern& pattern, std::span<const int32_t> blockStarts,
+                   SymmetricSymbolicRecord& record, Carver work) {
+  const NorvMatrixStructure& stored = pattern.stored;
+  const NorvMatrixStructure& full = pattern.full;
+  const auto localRow = work.take<int32_t>(record.blockColumnCount);
+  const std::span entryMap(record.entryMap, EntryCount(stored));
+  int64_t end = 0;
+
+  const auto mapColumn = [&](int position, int64_t rows) {
+    const int column = pattern.ordering.order[position];
+    const int64_t offset = localRow[column] * rows;
+    for (int64_t k = stored.columnPointers[column]; k < stored.columnPointers[column + 1]; ++k) {
+      if (stored.rowIndexArray[k] != column) continue;
+      entryMap[end++] = {
+          stored.attributes.lowerTriangle ? EntrySource::AsStored(k) : EntrySource::Mirrored(k),
+          offset + localRow[column]};
+    }
+    for (int64_t k = full.columnPointers[column]; k < full.columnPointers[column + 1]; ++k) {
+      const int row = full.rowIndexArray[k];
+      if (pattern.ordering.position[row] < position) continue;
+      entryMap[end++] = {pattern.entrySource[k], offset + localRow[row]};
+    }
+  };
+
+  for (int s = 0; s < record.supernodeCount; ++s) {
+    const auto rows = record.rowsOf(s);
+    SpecialiseForOne(stored.blockSize, [&](auto blockSize) {
+      // Backwards, so that each block row is left with its first scalar row.
+      for (int r = int(rows.size()) - 1; r >= 0; --r) localRow[rows[r] / blockSize] = r;
+    });
+    record.entryMapStart[s] = end;
+    for (int p = blockStarts[s]; p < blockStarts[s + 1]; ++p) mapColumn(p, std::ssize(rows));
+  }
+  record.entryMapStart[record.supernodeCount] = end;
+}
+
+}  // namespace norv
