@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace norv {
 namespace {
 
-constexpr char kDigits[] = "0123456789";
 constexpr size_t kWidestField = 80;  // A whole punched card.
 
 // 0 if the text does not start with digits.
@@ -43,27 +43,26 @@ class ArrayReader {
     for (int64_t l = 0; l < section_.lineCount; ++l) {
       const char* const line = lines.next();
       if (!line) return RefuseFile("File truncated in %s lines.\n", section_.name);
-      if (!takeSeparated(line, Separators::kBlanks) && !takeFields(line) &&
-          !takeSeparated(line, Separators::kBlanksAndSigns)) {
+      if (!takeWords(line, Doubts::kFail) && !takeFields(line) && !takeWords(line, Doubts::kPass))
         return RefuseFile("Number malformed or out of range in %s lines.\n", section_.name);
-      }
     }
     return stored_ == count_ || RefuseFile("Too few numbers in %s lines.\n", section_.name);
   }
 
  private:
-  enum class Separators { kBlanks, kBlanksAndSigns };
+  // Two things suggest fields that touch, yet have a plain reading if the widths do not bear that
+  // out: a sign straight after a number, and an integer with more digits than its field.
+  enum class Doubts { kFail, kPass };
 
   // Each way of taking a line advances stored_ only if the whole line makes sense that way.
-  bool takeSeparated(const char* line, Separators separators) {
+  bool takeWords(const char* line, Doubts doubts) {
     NumberScanner text(line);
     size_t k = stored_;
     for (; k < count_; ++k) {
       const std::optional<Number> number = Scan(text);
       if (!number) break;
-      const bool ended =
-          (separators == Separators::kBlanksAndSigns && text.atSign()) || !text.runsOn();
-      if (!ended || !inRange(*number)) return false;
+      if (!inRange(*number) || (text.runsOn() && !text.atSign())) return false;
+      if (doubts == Doubts::kFail && (text.atSign() || overflowsField(*number))) return false;
       store_(k, *number);
     }
     stored_ = k;
@@ -71,13 +70,14 @@ class ArrayReader {
   }
 
   bool takeFields(std::string_view line) {
-    const auto [width, perLine] = section_.format;
-    if (width == 0) return false;
+    const FieldFormat& format = section_.format;
+    if (format.width == 0) return false;
     line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
     size_t k = stored_;
-    for (; k < count_ && k - stored_ < perLine && !line.empty(); ++k) {
+    for (; k < count_ && k - stored_ < format.perLine && !line.empty(); ++k) {
+      if (format.isInteger && line.size() < format.width) return false;  // Not right-justified.
       char field[kWidestField + 1] = {};
-      line.remove_prefix(line.copy(field, width));
+      line.remove_prefix(line.copy(field, format.width));
       NumberScanner text(field);
       const std::optional<Number> number = Scan(text);
       if (!number || !text.atEnd() || !inRange(*number)) return false;
@@ -98,6 +98,12 @@ class ArrayReader {
   bool inRange(int64_t number) const { return 1 <= number && number <= largest_; }
   bool inRange(double) const { return true; }
 
+  // For an index the range is the better witness; the values of an integer matrix have none.
+  bool overflowsField(int64_t) const { return false; }
+  bool overflowsField(double value) const {
+    return section_.format.isInteger && std::abs(value) >= std::pow(10.0, section_.format.width);
+  }
+
   const Section& section_;
   size_t count_;
   int64_t largest_;
@@ -112,7 +118,8 @@ FieldFormat TakeFieldFormat(std::string_view& text) {
   const size_t letter = group.find_first_of("IEDFGiedfg");
   const size_t widthStart = group.find_first_of(kDigits, letter);
   if (widthStart == group.npos) return {};
-  FieldFormat format = {.width = LeadingNumber(group.substr(widthStart))};
+  FieldFormat format = {.width = LeadingNumber(group.substr(widthStart)),
+                        .isInteger = group[letter] == 'I' || group[letter] == 'i'};
   if (format.width > kWidestField) return {};
 
   // In a nested format the count before the letter is not that of the whole line.

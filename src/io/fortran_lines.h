@@ -7,7 +7,7 @@
 //   (3D21.15)     "0.946965178467475E+060.473482563570358E+06"
 //
 // So a line is read by its blanks, and is cut by the declared widths only if that cannot be right:
-// an integer comes out too large for the matrix, or a number runs on into more digits.
+// an integer comes out too large, or a number runs on into more digits.
 #pragma once
 
 #include "io/reading.h"
@@ -22,6 +22,7 @@ namespace norv {
 struct FieldFormat {
   size_t width = 0;  // 0 if the format was not understood.
   size_t perLine = SIZE_MAX;
+  bool isInteger = false;
 };
 
 // Removes the next parenthesised format, such as (16I5) or (1P,5D16.9), from `text`.

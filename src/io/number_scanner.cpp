@@ -9,8 +9,6 @@
 namespace norv {
 namespace {
 
-constexpr char kDigits[] = "0123456789";
-
 struct Exponent {
   char sign;
   std::string_view digits;
@@ -21,8 +19,8 @@ bool IsBareMantissa(std::string_view number) {
   return number.find_first_not_of("+-.0123456789") == number.npos;
 }
 
-// The exponent at `text`, which follows a mantissa, in the spellings that strtod leaves behind.
-std::optional<Exponent> FortranExponent(const char* text) {
+// The exponent at `text`, which follows `mantissa`, in the spellings that strtod leaves behind.
+std::optional<Exponent> FortranExponent(std::string_view mantissa, const char* text) {
   const bool hasLetter = std::strspn(text, "DdEe") > 0;
   if (hasLetter) ++text;
   const bool hasSign = *text == '+' || *text == '-';
@@ -31,7 +29,8 @@ std::optional<Exponent> FortranExponent(const char* text) {
   if (hasLetter) text += std::strspn(text, " ");
   const size_t length = std::strspn(text, kDigits);
   if (length == 0) return std::nullopt;
-  if (!hasLetter && text[length] == '.') return std::nullopt;  // 1.5-2.5 is two numbers.
+  const bool isNextNumber = mantissa.find('.') == mantissa.npos || text[length] == '.';
+  if (!hasLetter && isNextNumber) return std::nullopt;  // As in 15-25 and 1.5-2.5.
   return Exponent{sign, {text, length}};
 }
 
@@ -62,7 +61,7 @@ std::optional<double> NumberScanner::real() {
   next_ = end;
 
   const std::string_view number(start, next_);
-  const std::optional<Exponent> exponent = FortranExponent(next_);
+  const std::optional<Exponent> exponent = FortranExponent(number, next_);
   if (!exponent || !IsBareMantissa(number)) return value;
   next_ = exponent->digits.data() + exponent->digits.size();
   return Convert(number, *exponent);

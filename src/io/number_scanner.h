@@ -7,6 +7,7 @@
 namespace norv {
 
 inline constexpr char kBlanks[] = " \t\n\v\f\r";
+inline constexpr char kDigits[] = "0123456789";
 
 class NumberScanner {
  public:

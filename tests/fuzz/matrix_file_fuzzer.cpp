@@ -52,7 +52,7 @@ void Exercise(NorvFileFormat format, std::string_view text) {
 
 // A header may ask for any amount of memory. Being refused it is a path to test, not a finding.
 extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=16";
+  return "allocator_may_return_null=1:max_allocation_size_mb=32";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

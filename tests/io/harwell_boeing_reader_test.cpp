@@ -63,6 +63,20 @@ TYPED_TEST(HarwellBoeingReader, ReadsOneMatrixInManySpellings) {
   }
 }
 
+TYPED_TEST(HarwellBoeingReader, CutsIntegerValuesThatTouch) {
+  const std::pair<const char*, std::vector<Number>> cases[] = {
+      {" 150-2003000\n", {150, -200, 3000}},
+      {"-15020003000\n", {-150, 2000, 3000}},
+      {"1 2 345678\n", {1, 2, 345678}}};
+  for (const auto& [values, expected] : cases) {
+    SCOPED_TRACE(values);
+    const Lines lines = {.type = "IUA 120 2 3 0\n", .formats = "()()(3I4)\n", .values = values};
+    const auto A = ReadText<TypeParam>(kFormat, lines.text());
+    ASSERT_TRUE(A);
+    ExpectArrays(*A, {0, 2, 3}, {8, 99, 119}, expected);
+  }
+}
+
 TYPED_TEST(HarwellBoeingReader, ReadsTheTypesThatSuitTheElement) {
   const auto square = [](std::string type, std::string values) {
     return Lines{.type = type + " 2 2 3 0\n", .rows = "2 1 2\n", .values = values}.text();
