@@ -11,6 +11,7 @@
 #include <norv/matrix.h>
 #include <norv/matrix_file.h>
 #include <norv/multiply.h>
+#include <norv/rank_two.h>
 #include <norv/symbolic.h>
 
 // The per-type entry points with C names that lie under the overloads. They check no arguments.

@@ -46,34 +46,36 @@ int LargestDimension(const NorvOpaqueSymbolicFactorization& symbolic) {
 using Workspace = std::optional<void*>;
 
 template <Element T>
-void SolveInWorkspace(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>* b,
+bool SolveInWorkspace(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>* b,
                       const DenseMatrix<T>& x, Workspace workspace) {
   const NorvOpaqueSymbolicFactorization& symbolic = factored.symbolicFactorization;
   if (workspace) {
-    if (!*workspace) return ErrorsOf(symbolic).report("workspace must not be NULL.\n");
-    return SolveFactored(factored, b, x, *workspace);
+    if (!*workspace) return ErrorsOf(symbolic).refuse("workspace must not be NULL.\n");
+    SolveFactored(factored, b, x, *workspace);
+    return true;
   }
   const Allocation block(OptionsOf(symbolic), SolveWorkspaceBytes(factored, ShapeOf(x).columns));
   if (!block) {
-    return ErrorsOf(symbolic).report("Failed to allocate workspace of size %ld for NorvSolve().\n",
+    return ErrorsOf(symbolic).refuse("Failed to allocate workspace of size %ld for NorvSolve().\n",
                                      block.size());
   }
   SolveFactored(factored, b, x, block.data());
+  return true;
 }
 
 template <Element T>
-void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& XB,
+bool CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& XB,
                    Workspace workspace) {
-  if (!CheckComplete(factored)) return;
+  if (!CheckComplete(factored)) return false;
   const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
   const NamedOperand xb = {"XB", XB};
-  if (!CheckStride(xb, errors) || !CheckHasRightHandSide(xb, errors)) return;
+  if (!CheckStride(xb, errors) || !CheckHasRightHandSide(xb, errors)) return false;
   if (const int rows = LargestDimension(factored.symbolicFactorization); xb.shape.rows != rows) {
-    return errors.report(
+    return errors.refuse(
         "%s (%dx%d) is not consistent with largest dimension of matrix factorization %s (%d).\n",
         xb.name, xb.shape.rows, xb.shape.columns, "Factored", rows);
   }
-  SolveInWorkspace<T>(factored, nullptr, XB, workspace);
+  return SolveInWorkspace<T>(factored, nullptr, XB, workspace);
 }
 
 template <Element T>
@@ -119,9 +121,15 @@ void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, DenseVector<T> b,
 
 }  // namespace
 
+template <Element T>
+bool TrySolveInPlace(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& XB) {
+  return CheckAndSolve(factored, XB, std::nullopt);
+}
+
 #define NORV_INSTANTIATE(T, Suffix)                                                     \
   template void SolveFactored(const NorvOpaqueFactorization<T>&, const DenseMatrix<T>*, \
-                              const DenseMatrix<T>&, void*);
+                              const DenseMatrix<T>&, void*);                            \
+  template bool TrySolveInPlace(const NorvOpaqueFactorization<T>&, const DenseMatrix<T>&);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

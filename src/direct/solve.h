@@ -1,4 +1,4 @@
-// The solve with a factorization of any family, below the argument checks.
+// The solve with a factorization of any family, for the callers inside the library.
 #pragma once
 
 #include "dense/element.h"
@@ -7,9 +7,13 @@
 
 namespace norv {
 
-// In place when b is NULL. The workspace has the size that the handle states.
+// Checks nothing. In place when b is NULL. The workspace has the size that the handle states.
 template <Element T>
 void SolveFactored(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>* b,
                    const DenseMatrix<T>& x, void* workspace);
+
+// The in-place NorvSolve with all its checks. False, after a report, if XB was left as it was.
+template <Element T>
+bool TrySolveInPlace(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& XB);
 
 }  // namespace norv
