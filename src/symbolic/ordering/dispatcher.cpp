@@ -1,18 +1,14 @@
 #include "symbolic/ordering/dispatcher.h"
 
 #include "core/allocation.h"
-#include "core/carver.h"
 #include "core/error_frame.h"
 #include "core/sparse_matrix.h"
+#include "symbolic/ordering/nested_dissection.h"
 
 #include <norv/unchecked/ordering.h>
 
-#include <metis.h>
-
 #include <algorithm>
 #include <numeric>
-#include <type_traits>
-#include <utility>
 
 namespace norv {
 namespace {
@@ -32,27 +28,6 @@ bool OrderByMinimumDegree(Weights weights, Permutation ordering,
   _NorvAMD(weights.data(), nullptr, ordering.order.data(), workspace.data(), pattern);
   Invert(ordering.order, ordering.position);
   return true;
-}
-
-bool OrderByNestedDissection(Weights weights, Permutation ordering,
-                             const NorvSymbolicFactorOptions& options,
-                             const NorvMatrixStructure& pattern) {
-  static_assert(std::is_same_v<idx_t, int32_t>, "METIS must be built with 32-bit indices");
-  const ErrorFrame errors(options.errorHandler);
-  idx_t n = pattern.columnCount;
-  if (!std::in_range<idx_t>(EntryCount(pattern))) {
-    return errors.refuse("A pattern of %ld entries is too large for METIS.\n", EntryCount(pattern));
-  }
-  const Allocation block(options, (CheckedSize(n) + 1) * sizeof(idx_t));
-  if (!block) return errors.refuse("Allocation of size %zd failed.\n", block.size());
-  if (n == 0) return true;  // METIS would divide by it.
-
-  const auto starts = Carver(block).takeRest<idx_t>();
-  std::copy_n(pattern.columnPointers, starts.size(), starts.begin());
-  const int status =
-      METIS_NodeND(&n, starts.data(), pattern.rowIndexArray, const_cast<idx_t*>(weights.data()),
-                   nullptr, ordering.order.data(), ordering.position.data());
-  return status == METIS_OK || errors.refuse("METIS ordering failed with status %d.\n", status);
 }
 
 }  // namespace
