@@ -3,8 +3,9 @@
 #include "io/number_scanner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <cmath>
+#include <concepts>
 #include <optional>
 
 namespace norv {
@@ -51,7 +52,8 @@ class ArrayReader {
 
  private:
   // Two things suggest fields that touch, yet have a plain reading if the widths do not bear that
-  // out: a sign straight after a number, and an integer with more digits than its field.
+  // out: a sign straight after a number, and a line of integer values that is short of numbers.
+  // (Indices that touch need no such hint, since they come out too large.)
   enum class Doubts { kFail, kPass };
 
   // Each way of taking a line advances stored_ only if the whole line makes sense that way.
@@ -62,29 +64,42 @@ class ArrayReader {
       const std::optional<Number> number = Scan(text);
       if (!number) break;
       if (!inRange(*number) || (text.runsOn() && !text.atSign())) return false;
-      if (doubts == Doubts::kFail && (text.atSign() || overflowsField(*number))) return false;
+      if (doubts == Doubts::kFail && text.atSign()) return false;
       store_(k, *number);
     }
+    if (doubts == Doubts::kFail && holdsIntegerValues() && k < endOfFullLine()) return false;
     stored_ = k;
     return true;
   }
 
+  // Any run of digits can be cut into integers, so those must end where their fields end, and
+  // values, which have no range to keep to, must fill the line exactly.
   bool takeFields(std::string_view line) {
     const FieldFormat& format = section_.format;
     if (format.width == 0) return false;
     line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
     size_t k = stored_;
-    for (; k < count_ && k - stored_ < format.perLine && !line.empty(); ++k) {
-      if (format.isInteger && line.size() < format.width) return false;  // Not right-justified.
+    for (; k < endOfFullLine() && !line.empty(); ++k) {
       char field[kWidestField + 1] = {};
       line.remove_prefix(line.copy(field, format.width));
+      if (format.isInteger && !std::isdigit(uint8_t(field[format.width - 1]))) return false;
       NumberScanner text(field);
       const std::optional<Number> number = Scan(text);
       if (!number || !text.atEnd() || !inRange(*number)) return false;
       store_(k, *number);
     }
+    if (holdsIntegerValues() && (k < endOfFullLine() || !line.empty())) return false;
     stored_ = k;
     return true;
+  }
+
+  bool holdsIntegerValues() const {
+    return section_.format.isInteger && std::floating_point<Number>;
+  }
+
+  // Where stored_ would stand after a line as full as its format allows.
+  size_t endOfFullLine() const {
+    return stored_ + std::min(count_ - stored_, section_.format.perLine);
   }
 
   static std::optional<Number> Scan(NumberScanner& text) {
@@ -97,12 +112,6 @@ class ArrayReader {
 
   bool inRange(int64_t number) const { return 1 <= number && number <= largest_; }
   bool inRange(double) const { return true; }
-
-  // For an index the range is the better witness; the values of an integer matrix have none.
-  bool overflowsField(int64_t) const { return false; }
-  bool overflowsField(double value) const {
-    return section_.format.isInteger && std::abs(value) >= std::pow(10.0, section_.format.width);
-  }
 
   const Section& section_;
   size_t count_;

@@ -34,6 +34,7 @@ TYPED_TEST(HarwellBoeingReader, ReadsOneMatrixInManySpellings) {
 
       // Blanks overrule the declared widths, even where those would give numbers too.
       {.formats = "(1I1) (3I2) (3F2.0)\n", .values = "15.0 -0.25 300.0\n"},
+      {.lineCounts = "4 1 1 2\n", .formats = "()()(2I1)\n", .values = "015\n-.25 300\n"},
       {.values = "1.5E+01-2.5E-01+3.0E+02\n"},
 
       // Right-hand sides, with their header line or without.
