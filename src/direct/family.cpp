@@ -1,6 +1,7 @@
 #include "direct/family.h"
 
 #include "direct/factor.h"
+#include "symbolic/lu/analysis.h"
 #include "symbolic/symmetric/analysis.h"
 
 namespace norv {
@@ -20,7 +21,7 @@ SymbolicOperations OperationsFrom() {
 SymbolicOperations SymbolicOperationsFor(NorvFactorizationType type) {
   switch (FamilyOf(type)) {
     case Family::kLU:
-      return {};
+      return OperationsFrom<kLUAnalysis>();
 
     case Family::kQR:
       return {};

@@ -138,6 +138,11 @@ struct LUSymbolicRecord : SymbolicRecordHeader {
   }
 };
 
+// A record with one reference and with those arrays, uninitialised, whose lengths follow from the
+// shape in the handle. NULL after a reported failure.
+LUSymbolicRecord* NewLUSymbolicRecord(const NorvOpaqueSymbolicFactorization& symbolic,
+                                      const NorvSymbolicFactorOptions& options);
+
 // Drops one reference; the last one frees the record and its arrays.
 void ReleaseLUSymbolicRecord(const LUSymbolicRecord& record);
 

@@ -1,0 +1,20 @@
+// Block lower triangular form: diagonal blocks with no entry above them.
+//
+// Both functions return the first position of each block and then the end of the last, carved from
+// `storage`. They need an entry at every diagonal position.
+#pragma once
+
+#include "symbolic/lu/permuted_pattern.h"
+
+namespace norv {
+
+// Permutes the pivots in `range` so that the blocks are as small as can be.
+std::span<int32_t> FindBlockTriangularForm(const PermutedPattern& pattern, PositionRange range,
+                                           Carver& storage);
+
+// The blocks that the first `dimension` positions form as they stand. Blocks of one pivot at either
+// end are left out: they are singletons.
+std::span<int32_t> FindBlockBoundaries(const PermutedPattern& pattern, int dimension,
+                                       Carver& storage);
+
+}  // namespace norv
