@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/checked_size.h"
+#include "platform/huge_pages.h"
 
 #include <norv/symbolic.h>
 
@@ -33,7 +34,13 @@ class Allocation {
       : data_(bytes.overflowed() ? nullptr
                                  : allocator.allocate(std::max<size_t>(bytes.value(), 1))),
         size_(bytes.value()),
-        release_(allocator.release) {}
+        release_(allocator.release) {
+    // How a caller's own allocator backs its memory is the caller's business.
+    if (data_ && size_ >= platform::kHugePageThreshold &&
+        allocator.allocate == Allocator{}.allocate) {
+      platform::PreferHugePages(data_, size_);
+    }
+  }
 
   // From the system allocator.
   explicit Allocation(CheckedSize bytes) : Allocation(Allocator{}, bytes) {}
