@@ -8,6 +8,7 @@
 #include "direct/checks.h"
 #include "direct/family.h"
 #include "direct/lifetime.h"
+#include "symmetric/checks.h"
 
 #include <norv/unchecked/symbolic.h>
 
@@ -44,9 +45,7 @@ bool CheckMatrix(NorvFactorizationType type, const NorvStructureFor<T>& s,
   }
   if (FamilyOf(type) == Family::kSymmetric &&
       kind != (kIsComplex<T> ? NorvHermitian : NorvSymmetric)) {
-    const char* needed = kIsComplex<T> ? "Hermitian" : "symmetric";
-    return errors.refuse("Cannot perform %s matrix factorization of non-%s matrix.\n", needed,
-                         needed);
+    return RefuseKindForSymmetricFamily<T>(errors);
   }
   return CheckKnownType(type, errors);
 }

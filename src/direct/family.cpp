@@ -3,6 +3,10 @@
 #include "direct/factor.h"
 #include "symbolic/lu/analysis.h"
 #include "symbolic/symmetric/analysis.h"
+#include "symmetric/checks.h"
+#include "symmetric/refactor.h"
+#include "symmetric/solve.h"
+#include "symmetric/storage.h"
 
 namespace norv {
 namespace {
@@ -14,6 +18,13 @@ SymbolicOperations OperationsFrom() {
             return Analyse(steps, type, structure, options);
           },
           steps.releaseRecord};
+}
+
+template <const AnalysisSteps& steps, Element T>
+NorvOpaqueFactorization<T> OneShotFrom(NorvFactorizationType type, const NorvMatrix<T>& matrix,
+                                       const NorvSymbolicFactorOptions& symbolicOptions,
+                                       const NorvNumericFactorOptions& numericOptions) {
+  return AnalyseAndFactor(steps, type, matrix, symbolicOptions, numericOptions);
 }
 
 }  // namespace
@@ -41,7 +52,12 @@ NumericOperations<T> NumericOperationsFor(NorvFactorizationType type) {
       return {};
 
     default:
-      return {};
+      return {.accepts = CheckSymmetricArguments<T>,
+              .factorOneShot = OneShotFrom<kSymmetricAnalysis, T>,
+              .prepare = LayoutSymmetricFactorStorage<T>,
+              .refactor = RefactorSymmetric<T>,
+              .solve = SolveSymmetric<T>,
+              .releaseGrownBlocks = ReleaseGrownSupernodeBlocks<T>};
   }
 }
 

@@ -8,6 +8,12 @@
 namespace norv {
 
 struct Inertia {
+  void operator+=(const Inertia& other) {
+    positive += other.positive;
+    zero += other.zero;
+    negative += other.negative;
+  }
+
   int32_t positive = 0;
   int32_t zero = 0;
   int32_t negative = 0;

@@ -10,8 +10,8 @@ namespace norv {
 namespace {
 
 bool NeedsScalingVector(NorvFactorizationType type, const NorvNumericFactorOptions& options) {
-  if (options.scalingMode == NorvScalingModeUser) return options.scaleFactors != nullptr;
-  return options.scalingMode == NorvScalingModeEquilibrate || type != NorvFactorizationLLT;
+  return Equilibrates(type, options) ||
+         (options.scalingMode == NorvScalingModeUser && options.scaleFactors);
 }
 
 template <Element T>

@@ -20,6 +20,11 @@ constexpr bool HasDiagonalPairs(NorvFactorizationType type) {
   return type == NorvFactorizationLDLTBunchKaufman || type == NorvFactorizationLDLTTPP;
 }
 
+inline bool Equilibrates(NorvFactorizationType type, const NorvNumericFactorOptions& options) {
+  return options.scalingMode == NorvScalingModeEquilibrate ||
+         (options.scalingMode == NorvScalingModeDefault && type != NorvFactorizationLLT);
+}
+
 // The head of a supernode's block. What follows it is described by SupernodeView.
 struct SymmetricSupernodeBlock {
   uint64_t allocationBytes = 0;  // 0 for a block that lies inside the storage.
