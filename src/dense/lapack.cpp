@@ -1,6 +1,7 @@
 #include "dense/lapack.h"
 
 #include "dense/library_call.h"
+#include "dense/register_product.h"
 #include "platform/blas_threads.h"
 
 // Fortran takes everything by address, and the length of each string after the last argument.
@@ -18,10 +19,35 @@ NORV_DECLARE_LAPACK(z, std::complex<double>)
 }
 
 namespace norv::dense {
+namespace {
+
+// Up to this order, the library's many small calls cost more than the arithmetic.
+constexpr int kSmallCholesky = 48;
+
+// Left-looking, a column at a time.
+template <Element T>
+bool SmallCholesky(MatrixView<T> a) {
+  const int n = a.rows();
+  for (int j = 0; j < n; ++j) {
+    const auto [done, column] = a.block(j, 0, n - j, j + 1).splitColumns(j);
+    if (j > 0) RegisterProduct(CblasNoTrans, kAdjoint<T>, -1, done, done.rowBlock(0, 1), 1, column);
+    const Real<T> pivot = std::real(a(j, j));
+    if (!(pivot > 0)) return false;
+    const Real<T> root = std::sqrt(pivot);
+    const Real<T> scale = 1 / root;
+    a(j, j) = root;
+    for (int i = j + 1; i < n; ++i) a(i, j) *= scale;
+  }
+  return true;
+}
+
+}  // namespace
 
 template <Element T>
 bool Potf2(MatrixView<T> a) {
   const int n = a.rows();
+  if (n <= kSmallCholesky) return SmallCholesky(a);
+  const platform::SerialBlasScope serial;
   const int lda = LeadingDimension(a);
   int info = 0;
   Pick<T>(spotf2_, dpotf2_, cpotf2_, zpotf2_)("L", &n, a.data(), &lda, &info, 1);

@@ -9,51 +9,61 @@
 
 #include <type_traits>
 
+// A build can leave out the wider sets, which is how the narrower ones get tested on any machine.
+#ifndef NORV_VECTOR_BYTES
+#define NORV_VECTOR_BYTES 64
+#endif
+
+// Only what is inlined gets the wider instructions. With assertions and sanitizers, that much
+// inlining takes minutes to compile, so those builds run the same logic in narrow instructions.
+#ifdef NDEBUG
+#define NORV_FLATTEN [[gnu::flatten]]
+#else
+#define NORV_FLATTEN
+#endif
+
 namespace norv::platform {
 
 template <int kBytes>
 using VectorBytes = std::integral_constant<int, kBytes>;
 
 template <typename Body>
-[[gnu::flatten]] auto RunPortable(Body& body) {
+NORV_FLATTEN auto RunPortable(Body& body) {
   return body(VectorBytes<16>{});
 }
 
 #ifdef __x86_64__
 
 template <typename Body>
-[[gnu::flatten, gnu::target("avx2,fma")]] auto RunWithAvx2(Body& body) {
+NORV_FLATTEN [[gnu::target("avx2,fma")]] auto RunWithAvx2(Body& body) {
   return body(VectorBytes<32>{});
 }
 
 template <typename Body>
-[[gnu::flatten, gnu::target("avx2,fma,avx512f,avx512vl,avx512dq")]] auto RunWithAvx512(Body& body) {
+NORV_FLATTEN [[gnu::target("avx2,fma,avx512f,avx512vl,avx512dq")]] auto RunWithAvx512(Body& body) {
   return body(VectorBytes<64>{});
 }
 
-// The size of this processor's widest vector registers.
 inline int WidestVectorBytes() {
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return 16;
   return __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") ? 64 : 32;
-}
-
-// vectorBytes is a parameter so that tests can reach the narrower sets on any machine.
-template <typename Body>
-auto WithWidestVectors(Body body, int vectorBytes = WidestVectorBytes()) {
-  if (vectorBytes == 64) return RunWithAvx512(body);
-  if (vectorBytes == 32) return RunWithAvx2(body);
-  return RunPortable(body);
 }
 
 #else
 
 inline int WidestVectorBytes() { return 16; }
 
+#endif
+
 template <typename Body>
-auto WithWidestVectors(Body body, int /*vectorBytes*/ = 16) {
+auto WithWidestVectors(Body body) {
+#if defined(__x86_64__) && NORV_VECTOR_BYTES >= 64
+  if (WidestVectorBytes() >= 64) return RunWithAvx512(body);
+#endif
+#if defined(__x86_64__) && NORV_VECTOR_BYTES >= 32
+  if (WidestVectorBytes() >= 32) return RunWithAvx2(body);
+#endif
   return RunPortable(body);
 }
-
-#endif
 
 }  // namespace norv::platform
