@@ -8,6 +8,7 @@
 
 #include <norv/conversion.h>
 #include <norv/factorization.h>
+#include <norv/iterative.h>
 #include <norv/matrix.h>
 #include <norv/matrix_file.h>
 #include <norv/multiply.h>
@@ -17,6 +18,7 @@
 // The per-type entry points with C names that lie under the overloads. They check no arguments.
 #include <norv/unchecked/factorization.h>
 #include <norv/unchecked/families.h>
+#include <norv/unchecked/iterative.h>
 #include <norv/unchecked/matrix.h>
 #include <norv/unchecked/ordering.h>
 #include <norv/unchecked/symbolic.h>
