@@ -1,0 +1,147 @@
+#include "direct_solvers.h"
+
+#include "measure.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace norv::bench {
+namespace {
+
+// Threshold pivoting on the indefinite grids loses a few digits.
+constexpr double kLargestBackwardError = 1e-10;
+
+// A system with a known solution, and the three phases of solving it.
+class Solver {
+ public:
+  Solver(NorvFactorizationType type, Matrix whole)
+      : type_(type),
+        whole_(std::move(whole)),
+        stored_(type <= NorvFactorizationLDLTTPP ? LowerTriangle(whole_) : whole_),
+        x_(whole_.columns) {
+    PlainProduct(whole_, SampleVector(whole_.columns), b_);
+  }
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+  ~Solver() { NorvCleanup(factored_); }
+
+  const Matrix& whole() const { return whole_; }
+  NorvMatrix_Double matrix() { return stored_.view(); }
+
+  void analyse() { NorvCleanup(NorvFactor(type_, matrix().structure)); }
+  void factorOnce() { factored_ = NorvFactor(type_, matrix()); }
+  void refactor() { NorvRefactor(matrix(), &factored_); }
+  void solve() {
+    NorvSolve(factored_, DenseVector_Double{whole_.rows, b_.data()}, {whole_.columns, x_.data()});
+  }
+
+  void checkSolution(benchmark::State& state) const {
+    const double error = BackwardError(whole_, x_, b_);
+    state.counters["error"] = error;
+    Require(state, error <= kLargestBackwardError, "the residual is too large");
+  }
+
+ private:
+  NorvFactorizationType type_;
+  Matrix whole_;
+  Matrix stored_;
+  std::vector<double> b_;
+  std::vector<double> x_;
+  NorvOpaqueFactorization_Double factored_ = {};
+};
+
+// Allocation callbacks that follow the live bytes.
+struct Ledger {
+  static void* Allocate(size_t bytes) {
+    const std::lock_guard lock(mutex);
+    void* block = std::malloc(bytes);
+    live += sizes[block] = bytes;
+    peak = std::max(peak, live);
+    return block;
+  }
+
+  static void Release(void* block) {
+    const std::lock_guard lock(mutex);
+    live -= std::exchange(sizes[block], 0);
+    std::free(block);
+  }
+
+  static inline std::mutex mutex;
+  static inline std::unordered_map<void*, size_t> sizes;
+  static inline size_t live = 0;
+  static inline size_t peak = 0;
+};
+
+void MeasureMemory(benchmark::State& state, NorvFactorizationType type, NorvMatrix_Double matrix) {
+  Ledger::peak = 0;
+  size_t stated = 0;
+  BestTime(state, [&] {
+    const NorvOpaqueSymbolicFactorization symbolic = NorvFactor(
+        type, matrix.structure, {.allocate = Ledger::Allocate, .release = Ledger::Release});
+    stated = Ledger::live + symbolic.factorBytesDouble + symbolic.workspaceBytesDouble;
+    NorvCleanup(NorvFactor(symbolic, matrix));
+    NorvCleanup(symbolic);
+  });
+  const bool delaysPivots =
+      type == NorvFactorizationLDLTTPP || type == NorvFactorizationLUThresholdPivoting;
+  state.counters["peak_MiB"] = double(Ledger::peak) / (1 << 20);
+  Report(state, "of_stated", double(Ledger::peak) / double(stated), delaysPivots ? 2 : 1);
+  Require(state, Ledger::live == 0, "memory was not released");
+}
+
+}  // namespace
+
+void RegisterBudgets(const std::string& name, NorvFactorizationType type,
+                     const std::function<Matrix()>& make, Budget budget) {
+  for (const int threads : {1, 8}) {
+    Register(name + "/analysis", 7, threads, [=](benchmark::State& state) {
+      Solver solver(type, make());
+      const double seconds = BestTime(state, [&] { solver.analyse(); });
+      Report(state, "M", seconds / YardstickM(solver.whole()), budget.analysisM);
+    });
+    Register(name + "/factor", 5, threads, [=](benchmark::State& state) {
+      Solver solver(type, make());
+      solver.factorOnce();
+      const double seconds = BestTime(state, [&] { solver.refactor(); });
+      Report(state, "G", seconds / YardstickG(),
+             threads == 1 ? budget.serialFactorG : budget.parallelFactorG);
+      solver.solve();
+      solver.checkSolution(state);
+    });
+    Register(name + "/solve", 10, threads, [=](benchmark::State& state) {
+      Solver solver(type, make());
+      solver.factorOnce();
+      const double seconds = BestTime(state, [&] { solver.solve(); });
+      Report(state, "M", seconds / YardstickM(solver.whole()), budget.solveM);
+      solver.checkSolution(state);
+    });
+    Register(name + "/memory", 1, threads, [=](benchmark::State& state) {
+      MeasureMemory(state, type, Solver(type, make()).matrix());
+    });
+  }
+}
+
+void RegisterGrowth(const std::string& name, NorvFactorizationType type, Matrix (*make)(int),
+                    int n) {
+  const std::pair<const char*, void (Solver::*)()> phases[] = {
+      {"analysis", &Solver::analyse}, {"factor", &Solver::refactor}, {"solve", &Solver::solve}};
+  for (const auto& phase : phases) {
+    Register("growth/" + name + "/" + phase.first, 7, 1, [=](benchmark::State& state) {
+      Solver small(type, make(n));
+      Solver large(type, make(4 * n));
+      small.factorOnce();
+      large.factorOnce();
+      const double before = BestTime(7, [&] { (small.*phase.second)(); });
+      const double after = BestTime(state, [&] { (large.*phase.second)(); });
+      state.counters["n_ms"] = 1e3 * before;
+      state.counters["4n_over_n"] = after / before;
+      large.solve();
+      large.checkSolution(state);
+    });
+  }
+}
+
+}  // namespace norv::bench
