@@ -2,12 +2,23 @@
 // context, so their state is global, and a test makes one Watch at a time.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <norv/symbolic.h>
 
+#include <csignal>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Expects the statement to log exactly this message, which always ends in a line feed, and to
+// abort. It runs in a fresh process, since OpenMP's threads do not survive a fork.
+#define EXPECT_STOPS(statement, message)                                     \
+  do {                                                                       \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                          \
+    EXPECT_EXIT(statement, testing::KilledBySignal(SIGABRT),                 \
+                testing::Matcher<const std::string&>(std::string(message))); \
+  } while (false)
 
 namespace norv::test {
 

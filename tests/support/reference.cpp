@@ -175,7 +175,8 @@ Triplets Meaning(const NorvMatrix<T>& A) {
   }
   if (!s.attributes.transposed) return result;
   if constexpr (NorvIsComplex<T>) {
-    if (s.attributes.conjugateTransposed) return Adjoint(result);
+    // A Hermitian matrix is its own adjoint, whatever imaginary parts its diagonal holds.
+    if (s.attributes.conjugateTransposed) return kind == NorvHermitian ? result : Adjoint(result);
   }
   return Transpose(result);
 }
