@@ -43,6 +43,14 @@ std::span<const int32_t> RowsOf(const NorvBasicStructure<Attributes>& s, int col
 // Whether 0 <= index < count, in one comparison. Stored rows that fail it are skipped everywhere.
 inline bool InRange(int32_t index, int32_t count) { return uint32_t(index) < uint32_t(count); }
 
+// Calls visit(entry, blockRow) for the stored blocks of a block column that lie inside the matrix.
+template <typename Attributes>
+void ForEachEntryOfColumn(const NorvBasicStructure<Attributes>& s, int column, auto visit) {
+  for (int64_t k = s.columnPointers[column]; k < s.columnPointers[column + 1]; ++k) {
+    if (InRange(s.rowIndexArray[k], s.rowCount)) visit(k, s.rowIndexArray[k]);
+  }
+}
+
 // Block k of an array of square blocks.
 template <typename T>
 MatrixView<T> BlockAt(T* values, int64_t k, int blockSize) {

@@ -1,6 +1,9 @@
 #include "direct/family.h"
 
 #include "direct/factor.h"
+#include "lu/refactor.h"
+#include "lu/solve.h"
+#include "lu/storage.h"
 #include "symbolic/lu/analysis.h"
 #include "symbolic/symmetric/analysis.h"
 #include "symmetric/checks.h"
@@ -46,7 +49,12 @@ template <Element T>
 NumericOperations<T> NumericOperationsFor(NorvFactorizationType type) {
   switch (FamilyOf(type)) {
     case Family::kLU:
-      return {};
+      return {.accepts = AcceptsLU<T>,
+              .factorOneShot = OneShotFrom<kLUAnalysis, T>,
+              .prepare = InitLUFactorStorage<T>,
+              .refactor = RefactorLU<T>,
+              .solve = SolveLU<T>,
+              .releaseGrownBlocks = ReleaseGrownLUBlocks<T>};
 
     case Family::kQR:
       return {};

@@ -1,0 +1,74 @@
+// The Schur complement that a front leaves, from its assembly until later fronts have taken it.
+//
+// It may go in pieces: slices of rows, slices of columns, and at last whatever is left. Which rows
+// and columns of the structure each consumer takes is fixed by the analysis; the extra ones go to
+// the first consumer that holds them, and are flagged then.
+#pragma once
+
+#include "core/allocation.h"
+#include "core/carver.h"
+#include "lu/front.h"
+#include "symbolic/lu/record.h"
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+namespace norv {
+
+// What a block knows about its rows, or its columns.
+struct LUContributionAxis {
+  // How many no slice has taken yet. A consumer lowers it once it has read its slice.
+  std::atomic<int32_t> remaining = 0;
+
+  // By extra index: whether a slice has taken it, and the supernode that has it as a candidate.
+  std::span<uint8_t> extraFlags = {};
+  std::span<int32_t> extraTags = {};
+};
+
+template <Element T>
+struct LUContributionBlock : RowsAndColumns<LUContributionAxis> {
+  // Column-major. Gone as soon as all rows or all columns are taken, although the delayed pivots of
+  // the front may still have to be passed on.
+  Allocation values;
+
+  // A shared block has flags or delayed pivots, and admits one consumer at a time.
+  bool shared = false;
+  std::atomic<uint8_t> locked = 0;  // Its release publishes the flags.
+
+  void lock() {
+    while (shared && locked.exchange(1)) locked.wait(1, std::memory_order_relaxed);
+  }
+
+  void unlock() {
+    if (!shared) return;
+    locked.store(0, std::memory_order_release);
+    locked.notify_one();
+  }
+};
+
+// Owns the live blocks of one run over the supernodes.
+template <Element T>
+class LUContributionTable {
+ public:
+  // Takes 8 bytes for each supernode.
+  LUContributionTable(Carver& carve, const LUSymbolicRecord& symbolic);
+  LUContributionTable(const LUContributionTable&) = delete;
+  LUContributionTable& operator=(const LUContributionTable&) = delete;
+  ~LUContributionTable();
+
+  // NULL if the supernode has none, or no longer.
+  LUContributionBlock<T>* operator[](int s) const { return blocks_[s]; }
+
+  // Gives the front a contribution of zeros; the tags are for the caller to fill in. Reports a
+  // failed allocation, and then returns false.
+  [[nodiscard]] bool create(LUFront<T>& front);
+
+  void release(int s);
+
+ private:
+  const LUSymbolicRecord& symbolic_;
+  std::span<LUContributionBlock<T>*> blocks_;
+};
+
+}  // namespace norv

@@ -1,0 +1,108 @@
+// An LU factorization seen as a whole: the analysis and the storage that give each other meaning.
+#pragma once
+
+#include "core/checked_size.h"
+#include "core/handle.h"
+#include "core/sparse_matrix.h"
+#include "lu/front.h"
+#include "lu/storage.h"
+#include "symbolic/lu/record.h"
+
+#include <span>
+
+namespace norv {
+
+template <Element T>
+struct LUFactor {
+  explicit LUFactor(const NorvOpaqueFactorization<T>& factored)
+      : symbolic(RecordOf<LUSymbolicRecord>(factored.symbolicFactorization)),
+        storage(StorageOf<LUFactorStorage<T>>(factored)),
+        type(factored.symbolicFactorization.factorizationType),
+        blockSize(factored.symbolicFactorization.blockSize) {}
+
+  bool permutes() const { return type != NorvFactorizationLUNoPivoting; }
+  bool delays() const { return type == NorvFactorizationLUThresholdPivoting; }
+  ErrorFrame errors() const { return ErrorFrame(symbolic.options.errorHandler); }
+
+  // The front of a supernode without its arrays.
+  LUFront<T> shape(int s) const {
+    const auto stored = [&](const int32_t* counts) { return delays() ? counts[s] : 0; };
+    const int first = symbolic.supernodeStart[s] * blockSize;
+    const int inherited = stored(storage.inheritedDelayedCounts);
+    const int k = symbolic.width(s) * blockSize + inherited;
+    return {{{first, k, blockSize, stored(storage.extraRowCounts), symbolic.lowerRows(s)},
+             {first, k, blockSize, stored(storage.extraColumnCounts), symbolic.upperColumns(s)}},
+            s,
+            k,
+            inherited,
+            delays() ? storage.eliminatedCounts[s] : k};
+  }
+
+  CheckedSize blockBytes(const LUFront<T>& front) const {
+    const int64_t k = front.pivotCount;
+    const int64_t indices =
+        permutes() ? 2 * k + front.rows.extraCount + front.columns.extraCount : 0;
+    return CheckedSize(k) * (front.rowCount() - k + front.columnCount()) * sizeof(T) +
+           indices * sizeof(int32_t) + sizeof(LUSupernodeBlock);
+  }
+
+  // Points a shape at the arrays in its supernode's block.
+  void locate(LUFront<T>& front) const {
+    const int k = front.pivotCount;
+    const auto end = [](MatrixView<T> part) {
+      return part.data() + part.stride() * part.columns();
+    };
+    front.lower = {reinterpret_cast<T*>(storage.supernodeBlocks[front.supernode] + 1),
+                   front.rowCount(), k};
+    front.upper = {end(front.lower), front.columnCount() - k, k};
+    if (!permutes()) return;
+    front.rows.permutation = {reinterpret_cast<int32_t*>(end(front.upper)),
+                              size_t(k + front.rows.extraCount)};
+    front.columns.permutation = {std::to_address(front.rows.permutation.end()),
+                                 size_t(k + front.columns.extraCount)};
+  }
+
+  // The front of a supernode that has been factored.
+  LUFront<T> front(int s) const {
+    LUFront<T> result = shape(s);
+    locate(result);
+    return result;
+  }
+
+  // The factor is that of the matrix with every element scaled like this, by its two indices.
+  T scaled(T value, int row, int column) const {
+    if (!storage.rowScaling) return value;
+    return storage.rowScaling[row] * value * storage.columnScaling[column];
+  }
+
+  // Calls put(i, j, scaled element) for a stored block of the matrix, given its two positions.
+  void readBlock(const NorvMatrix<T>& matrix, int64_t entry, int row, int column, auto put) const {
+    SpecialiseForOne(blockSize, [&](auto side) {
+      const MatrixView<T> block = BlockAt(matrix.values, entry, side);
+      for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i)
+          put(i, j, scaled(block(i, j), row * side + i, column * side + j));
+      }
+    });
+  }
+
+  MatrixView<T> couplingBlock(int64_t entry) const {
+    return BlockAt(storage.couplingValues, entry, blockSize);
+  }
+
+  // The reciprocal of a singleton pivot, or with blockSize > 1 what Getrf made of it.
+  MatrixView<T> singletonBlock(int position) const {
+    return couplingBlock(symbolic.couplingColumnStart[position]);
+  }
+  std::span<int32_t> singletonPivots(int position) const {
+    const int number = position - (position < symbolic.middleBegin() ? 0 : symbolic.middleCount());
+    return {storage.blockPivots + number * blockSize, size_t(blockSize)};
+  }
+
+  const LUSymbolicRecord& symbolic;
+  LUFactorStorage<T>& storage;
+  NorvFactorizationType type;
+  int blockSize;
+};
+
+}  // namespace norv

@@ -1,0 +1,37 @@
+// The partial LU factorization of an assembled front, by three pivoting strategies. Each kernel
+// returns the number of pivots that it eliminated, and subtracts their products from the
+// contribution. None ever divides by zero.
+#pragma once
+
+#include "lu/front.h"
+
+#include <norv/factorization.h>
+
+#include <array>
+
+namespace norv {
+
+struct LUPivotRules {
+  double pivotThreshold;
+  double zeroThreshold;
+  bool mayDelay;  // Whether a later front would inherit the candidates that are left.
+};
+
+// Pivots on the diagonal. Gives up at a zero.
+template <Element T>
+int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules& rules);
+
+// Pivots on the largest of the pivot rows. If that is negligible, a small number takes its place.
+template <Element T>
+int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rules);
+
+// Eliminates the candidates that are large enough against their whole column, and delays the rest.
+template <Element T>
+int FactorLUFrontThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules);
+
+// By factorization type, counted from NorvFactorizationLUNoPivoting.
+template <Element T>
+inline constexpr std::array kLUFrontKernelTable = {
+    FactorLUFrontNoPivoting<T>, FactorLUFrontLocalPivoting<T>, FactorLUFrontThresholdPivoting<T>};
+
+}  // namespace norv

@@ -1,0 +1,69 @@
+#include "lu/refactor.h"
+
+#include "core/attributes.h"
+#include "core/carver.h"
+#include "lu/coupling.h"
+#include "lu/factor.h"
+#include "lu/front_builder.h"
+#include "lu/scaling.h"
+
+namespace norv {
+namespace {
+
+// Fronts may come out larger than last time, so the tail is shared out anew on every run.
+template <Element T>
+Carver ReclaimTail(const LUFactor<T>& factor) {
+  const LUFactorStorage<T>& storage = factor.storage;
+  for (LUSupernodeBlock*& block :
+       std::span(storage.supernodeBlocks, factor.symbolic.supernodeCount)) {
+    if (storage.isInTail(block)) block = nullptr;
+  }
+  return {storage.tailStart, storage.tailBytes};
+}
+
+template <Element T>
+NorvStatusCode FactorSupernodes(const LUFactor<T>& factor, const NorvMatrix<T>& matrix,
+                                Carver workspace) {
+  LUFrontBuilder<T> builder(factor, matrix, workspace, ReclaimTail(factor));
+  NorvStatusCode status = NorvStatusSuccess;
+  for (int s = 0; s < factor.symbolic.supernodeCount && status == NorvStatusSuccess; ++s) {
+    std::optional<LUFront<T>> front = builder.assemble(s);
+    status = front ? builder.eliminate(*front) : NorvStatusIncomplete;
+  }
+  return status;
+}
+
+}  // namespace
+
+template <Element T>
+bool AcceptsLU(const NorvMatrix<T>& matrix, const NorvNumericFactorOptions&,
+               const ErrorFrame& errors) {
+  return matrix.structure.attributes.kind == NorvOrdinary ||
+         errors.refuse("LU factorization only supports matrices of kind NorvOrdinary.\n");
+}
+
+template <Element T>
+void RefactorLU(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& factored,
+                const NorvNumericFactorOptions& options, void* workspace) {
+  const LUFactor<T> factor(factored);
+  const Carver scratch(workspace, WorkspaceBytes<T>(factored.symbolicFactorization));
+  LUFactorStorage<T>& storage = factor.storage;
+  storage.complete = false;
+  storage.standsForConjugate =
+      IsConjugated(matrix.structure.attributes) != storage.firstMatrixWasConjugated;
+
+  PrepareLUScaling(factor, matrix, options, scratch);
+  NorvStatusCode status = FactorLUCouplingPart(factor, matrix, scratch);
+  if (status == NorvStatusSuccess) status = FactorSupernodes(factor, matrix, scratch);
+  factored.statusCode = status;
+  storage.complete = status == NorvStatusSuccess;
+}
+
+#define NORV_INSTANTIATE(T, Suffix)                                              \
+  template bool AcceptsLU(const NorvMatrix<T>&, const NorvNumericFactorOptions&, \
+                          const ErrorFrame&);                                    \
+  template void RefactorLU(const NorvMatrix<T>&, NorvOpaqueFactorization<T>&,    \
+                           const NorvNumericFactorOptions&, void*);
+NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
+
+}  // namespace norv

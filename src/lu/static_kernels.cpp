@@ -1,0 +1,53 @@
+// The two kernels that never delay a pivot, and so keep the structure that the analysis found.
+
+#include "lu/elimination.h"
+#include "lu/kernels.h"
+
+#include <cmath>
+#include <limits>
+
+namespace norv {
+namespace {
+
+// choosePivot puts the pivot of the next column on its diagonal.
+template <Element T>
+int EliminateInOrder(const LUFront<T>& front, auto choosePivot) {
+  LUElimination<T> elimination(front);
+  while (elimination.next() < front.pivotCount) {
+    const int end = std::min(elimination.next() + kLUPanelWidth, front.pivotCount);
+    elimination.beginPanel(end);
+    for (int c = elimination.next(); c < end; ++c) {
+      choosePivot(elimination);
+      if (elimination.column()[c] == T(0)) return c;
+      elimination.eliminate();
+    }
+    elimination.endPanel();
+  }
+  return elimination.finish();
+}
+
+}  // namespace
+
+template <Element T>
+int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules&) {
+  return EliminateInOrder(front, [](LUElimination<T>&) {});
+}
+
+template <Element T>
+int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rules) {
+  return EliminateInOrder(front, [&](LUElimination<T>& elimination) {
+    const int c = elimination.next();
+    const VectorView<T> column = elimination.column();
+    const LargestElement largest = FindLargest(column, c, front.pivotCount);
+    if (largest.magnitude >= rules.zeroThreshold) return elimination.swapRow(largest.place);
+    column[c] = std::sqrt(std::numeric_limits<Real<T>>::epsilon());
+    for (int r = c + 1; r < front.pivotCount; ++r) column[r] = 0;
+  });
+}
+
+#define NORV_INSTANTIATE(T, Suffix)                                             \
+  template int FactorLUFrontNoPivoting(const LUFront<T>&, const LUPivotRules&); \
+  template int FactorLUFrontLocalPivoting(const LUFront<T>&, const LUPivotRules&);
+NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
+
+}  // namespace norv

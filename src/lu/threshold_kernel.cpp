@@ -1,0 +1,134 @@
+// Threshold partial pivoting with delays. A pivot must be at least pivotThreshold times the largest
+// element of its column. The diagonal is taken if it passes, else the largest of the pivot rows;
+// the other rows count in the test but are not fully summed, so they cannot supply the pivot.
+//
+// A candidate that fails changes places with the last one of its panel that is still untried. It
+// gets another chance at the start of the next panel, or in the next sweep over the last one.
+
+#include "lu/elimination.h"
+#include "lu/kernels.h"
+
+#include <limits>
+#include <optional>
+
+namespace norv {
+namespace {
+
+template <Element T>
+class ThresholdPivoting {
+ public:
+  ThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules)
+      : front_(front), rules_(rules), elimination_(front) {}
+
+  int run() {
+    while (left() > kLUPanelWidth && factorPanel()) continue;
+    factorLastPanel();
+
+    // A caller's ordering can leave a diagonal block reducible, and with it a front that has rows
+    // below its pivots but no heir. Those rows never feed back, so the best pivot row has to do.
+    if (left() > 0 && !rules_.mayDelay) {
+      weighsOtherRows_ = false;
+      factorLastPanel();
+    }
+    return elimination_.finish();
+  }
+
+ private:
+  struct ColumnTest {
+    bool negligible;
+    std::optional<int> pivotRow;
+  };
+
+  int left() const { return front_.pivotCount - elimination_.next(); }
+
+  bool factorPanel() {
+    const int end = elimination_.next() + kLUPanelWidth;
+    elimination_.beginPanel(end);
+    const bool progress = sweep(end);
+    elimination_.endPanel();
+    return progress;
+  }
+
+  void factorLastPanel() {
+    elimination_.beginPanel(front_.pivotCount);
+    while (sweep(front_.pivotCount)) continue;
+    elimination_.endPanel();
+  }
+
+  // Tries each candidate before `end` once. Returns whether a true pivot was found.
+  bool sweep(int end) {
+    const bool lastPanel = end == front_.pivotCount;
+    bool progress = false;
+    while (elimination_.next() < end) {
+      const ColumnTest test = testColumn();
+      if (test.pivotRow) {
+        elimination_.swapRow(*test.pivotRow);
+        elimination_.eliminate();
+        progress = true;
+      } else if (test.negligible && lastPanel && rowIsNegligible()) {
+        eliminateWithInfinitePivot();
+      } else {
+        elimination_.swapCandidate(--end);
+      }
+    }
+    return progress;
+  }
+
+  ColumnTest testColumn() const {
+    const int c = elimination_.next();
+    const VectorView<T> column = elimination_.column();
+    const double diagonal = std::abs(column[c]);
+    const LargestElement rival = FindLargest(column, c + 1, front_.pivotCount);
+    const double largest =
+        std::max(rival.magnitude, FindLargest(column, front_.pivotCount, column.size()).magnitude);
+    if (largest < rules_.zeroThreshold && diagonal < rules_.zeroThreshold) return {true, {}};
+
+    const double needed =
+        weighsOtherRows_ ? rules_.pivotThreshold * largest
+                         : std::max(rules_.pivotThreshold * rival.magnitude, rules_.zeroThreshold);
+    const auto passes = [&](double magnitude) { return magnitude >= needed && magnitude > 0; };
+    if (passes(diagonal)) return {false, c};
+    if (passes(rival.magnitude)) return {false, rival.place};
+    return {false, {}};
+  }
+
+  bool rowIsNegligible() {
+    const int c = elimination_.next();
+    const auto negligible = [&](VectorView<T> row, int begin) {
+      return FindLargest(row, begin, row.size()).magnitude < rules_.zeroThreshold;
+    };
+    elimination_.updatePanel();
+    if (!negligible(front_.lower.row(c), c + 1)) return false;
+    elimination_.updateUpper();
+    return negligible(front_.upper.column(c), 0);
+  }
+
+  // The unknown drops out of the system, and the solve sets it to zero.
+  void eliminateWithInfinitePivot() {
+    const int c = elimination_.next();
+    const MatrixView<T> rest = front_.lower.trailing(c, c);
+    rest.columnBlock(0, 1).fill(0);
+    rest.rowBlock(0, 1).fill(0);
+    front_.upper.columnBlock(c, 1).fill(0);
+    rest(0, 0) = std::numeric_limits<Real<T>>::infinity();
+    elimination_.eliminate();
+  }
+
+  const LUFront<T>& front_;
+  const LUPivotRules& rules_;
+  LUElimination<T> elimination_;
+  bool weighsOtherRows_ = true;
+};
+
+}  // namespace
+
+template <Element T>
+int FactorLUFrontThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules) {
+  return ThresholdPivoting<T>(front, rules).run();
+}
+
+#define NORV_INSTANTIATE(T, Suffix) \
+  template int FactorLUFrontThresholdPivoting(const LUFront<T>&, const LUPivotRules&);
+NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
+
+}  // namespace norv

@@ -1,0 +1,171 @@
+// What an LU factorization says about itself: statuses, messages, scale factors and sizes.
+
+#include "lu/problems.h"
+
+namespace norv::test {
+namespace {
+
+NORV_TYPED_SUITE(LUFactor);
+
+template <typename T>
+Factored<T> FactorInOrder(NorvFactorizationType type, const Triplets& a, const Watch& watch,
+                          NorvNumericFactorOptions numeric = DefaultNumericFactorOptions<T>,
+                          int blockSize = 1) {
+  NorvSymbolicFactorOptions options = watch.options();
+  options.orderMethod = NorvOrderMethodUser;
+  return Factored<T>(NorvFactor(type, Sparse<T>(a, {}, blockSize).matrix(), options, numeric));
+}
+
+TYPED_TEST(LUFactor, NumericalFailuresShowInTheStatusAlone) {
+  const Triplets exchange = FromRows({{0, 1}, {1, 0}});
+  const Triplets rankOne = FromRows({{1, 2}, {2, 4}});
+  const Triplets zeroSingleton = {2, 2, {{0, 0, 1}, {1, 0, 1}, {1, 1, 0}}};
+  const struct {
+    NorvFactorizationType type;
+    Triplets a;
+    NorvNumericFactorOptions options;
+    NorvStatusCode expected;
+  } cases[] = {
+      {81, exchange, {}, NorvStatusEliminationFailed},
+      {81, rankOne, {}, NorvStatusEliminationFailed},
+      {82, exchange, {}, NorvStatusSuccess},
+      {82, rankOne, {.zeroThreshold = 0}, NorvStatusEliminationFailed},
+      {83, rankOne, {.zeroThreshold = 0}, NorvStatusEliminationFailed},
+      {83, FromRows({{1, 2}, {2, 1}}), {.pivotThreshold = 2}, NorvStatusEliminationFailed},
+      {83, FromRows({{NAN, NAN}, {1, NAN}}), {}, NorvStatusEliminationFailed},
+      {81, zeroSingleton, {}, NorvStatusSingular},
+      {83, zeroSingleton, {}, NorvStatusSingular},
+  };
+  for (const auto& c : cases) {
+    const Watch watch;
+    EXPECT_EQ(FactorInOrder<TypeParam>(c.type, c.a, watch, c.options).statusCode, c.expected)
+        << &c - cases;
+    EXPECT_TRUE(watch.takeMessages().empty());
+  }
+}
+
+TYPED_TEST(LUFactor, NegligiblePivotsAreReplaced) {
+  using T = TypeParam;
+  const Watch watch;
+  const Triplets a = FromRows({{2, 0, 1}, {0, 0, 0}, {2, 0, 2}});
+  const Dense b = ToDense(FromRows({{3}, {1}, {4}}));
+  const double tiny = std::sqrt(kEpsilon<T>);
+  EXPECT_LT(RelativeError(FactorInOrder<T>(82, a, watch).solve(b, 3),
+                          ToDense(FromRows({{1}, {1 / tiny}, {1}}))),
+            4 * kEpsilon<T>);
+
+  const Factored<T> lu = FactorInOrder<T>(83, a, watch);
+  EXPECT_EQ(lu.solve(b, 3), ToDense(FromRows({{1}, {0}, {1}})));
+  EXPECT_EQ(lu.viewed(View::kAdjoint).solve(b, 3), ToDense(FromRows({{-1}, {0}, {2.5}})));
+}
+
+TYPED_TEST(LUFactor, AThresholdOfZeroStillRefusesAZeroPivot) {
+  const Watch watch;
+  Random random(1);
+  const Triplets a = FromRows({{0, 1}, {1, 0}});
+  EXPECT_LT(FactorInOrder<TypeParam>(83, a, watch, {.pivotThreshold = 0}).errorOn(a, random), 1);
+}
+
+TYPED_TEST(LUFactor, RefusalsAreReported) {
+  using T = TypeParam;
+  const Watch watch;
+  const Triplets singularBlock = {4, 4, {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {3, 2, 1}}};
+  EXPECT_EQ(FactorInOrder<T>(83, singularBlock, watch, {}, 2).statusCode, NorvStatusIncomplete);
+  EXPECT_EQ(watch.takeMessage(), "Diagonal block inversion failed at (1, 1)\n");
+
+  // Kind 4 exists in a complex word only, and has the low bits of NorvOrdinary.
+  Sparse<T> a(FromRows({{1}}));
+  a.attributes.kind = NorvIsComplex<T> ? 4 : 1;
+  EXPECT_EQ(Factored<T>(NorvFactor(83, a.matrix(), watch.options(), {})).statusCode,
+            NorvStatusBadArgument);
+  EXPECT_EQ(watch.takeMessage(), "LU factorization only supports matrices of kind NorvOrdinary.\n");
+}
+
+TYPED_TEST(LUFactor, AFailedRefactorSpoilsEveryHandleUntilTheNextSucceeds) {
+  using T = TypeParam;
+  const Watch watch;
+  Random random(1);
+  const Triplets good = FromRows({{2, 1}, {1, 2}});
+  Factored<T> lu = FactorInOrder<T>(81, good, watch);
+  const Factored<T> other = lu.viewed(View::kPlain);
+
+  NorvRefactor<T>(Sparse<T>(FromRows({{0, 1}, {1, 2}})).matrix(), &lu);
+  EXPECT_EQ(lu.statusCode, NorvStatusEliminationFailed);
+  other.errorOn(good, random);
+  EXPECT_EQ(watch.takeMessage(), "Factored does not hold a completed matrix factorization.\n");
+
+  NorvRefactor<T>(Sparse<T>(good).matrix(), &lu);
+  EXPECT_LT(other.errorOn(good, random), 4);
+}
+
+TYPED_TEST(LUFactor, ScaleFactorsAreReportedInTheCallersNumbering) {
+  using T = TypeParam;
+  using R = NorvReal<T>;
+  const Watch watch;
+  Random random(1);
+  Sparse<T> a(Triplets{2, 2, {{0, 0, 1}, {0, 1, 100}, {1, 1, 1}}});
+  std::vector<R> factors(4);
+  const auto options = [&](NorvScalingMode mode) {
+    std::ranges::fill(factors, 7);
+    return NorvNumericFactorOptions{.scalingMode = mode, .scaleFactors = factors.data()};
+  };
+  const auto expectFactors = [&](const std::vector<double>& expected) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(factors[i], expected[i], 8 * kEpsilon<T> * expected[i]);
+  };
+  const std::vector<double> threeSweeps = {0.1, 5.62341325190349, 5.62341325190349, 0.1};
+
+  Factored<T> scaled(
+      NorvFactor(83, a.matrix(), watch.options(), options(NorvScalingModeEquilibrate)));
+  expectFactors(threeSweeps);
+  NorvRefactor<T>(a.matrix(), &scaled, options(NorvScalingModeDefault));
+  expectFactors(threeSweeps);
+  NorvRefactor<T>(a.matrix(), &scaled, options(NorvScalingModeUser));
+  NorvRefactor<T>(a.matrix(), &scaled, {.scaleFactors = factors.data()});
+  expectFactors({7, 7, 7, 7});
+
+  Factored<T> unscaled(NorvFactor(83, a.matrix(), watch.options(), {}));
+  NorvRefactor<T>(a.matrix(), &unscaled, options(NorvScalingModeEquilibrate));
+  expectFactors({1, 1, 1, 1});
+  EXPECT_LT(unscaled.errorOn(Meaning(a.matrix()), random), 4);
+  EXPECT_EQ(unscaled.solveWorkspacePerRightHandSide, 3 * 2 * sizeof(T) + 24);
+}
+
+// Values that need no delay, then the same pattern with values that need many.
+template <typename T>
+std::pair<Sparse<T>, Sparse<T>> EasyThenHard(int n, Random& random) {
+  const std::vector<int32_t> far = random.permutation(n);
+  Triplets pattern = RandomPattern(n, random);
+  for (int j = 0; j < n; ++j) pattern.add(far[j], j, 0);
+  return {Sparse<T>(DominatedBy<T>(ShuffledRuns(n, 1, random), pattern, random)),
+          Sparse<T>(DominatedBy<T>(far, pattern, random))};
+}
+
+TYPED_TEST(LUFactor, FrontsGrowAndShrinkBetweenRefactorizations) {
+  using T = TypeParam;
+  const Watch watch;
+  Random random(5);
+  auto [easy, hard] = EasyThenHard<T>(400, random);
+  Factored<T> lu(NorvFactor(83, easy.matrix(), watch.options(), {.pivotThreshold = 0.5}));
+  const int blocksWithoutDelays = watch.liveBlocks();
+  for (Sparse<T>* a : {&hard, &easy, &hard}) {
+    NorvRefactor<T>(a->matrix(), &lu);
+    EXPECT_GT(watch.liveBlocks(), blocksWithoutDelays);
+    EXPECT_LT(lu.errorOn(Meaning(a->matrix()), random), 100);
+  }
+}
+
+TEST(LUMemory, EveryAllocationMayFail) {
+  Random random(5);
+  auto matrices = EasyThenHard<double>(80, random);
+  RefuseEachAllocation([&](const Watch& watch) {
+    Factored<double> lu(
+        NorvFactor(83, matrices.first.matrix(), watch.options(), {.pivotThreshold = 1}));
+    if (lu.statusCode == NorvStatusSuccess) NorvRefactor<double>(matrices.second.matrix(), &lu);
+    EXPECT_EQ(lu.statusCode, watch.hasRefused() ? NorvStatusIncomplete : NorvStatusSuccess);
+    EXPECT_EQ(watch.takeMessages().size(), watch.hasRefused());
+    return lu.statusCode;
+  });
+}
+
+}  // namespace
+}  // namespace norv::test
