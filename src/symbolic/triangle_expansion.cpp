@@ -1,7 +1,5 @@
 #include "symbolic/triangle_expansion.h"
 
-#include "core/sparse_matrix.h"
-
 #include <numeric>
 
 namespace norv {
@@ -11,20 +9,10 @@ namespace {
 template <typename Visit>
 void ForEachExpandedEntry(const NorvMatrixStructure& stored, Weights weights, Diagonal diagonal,
                           Visit&& visit) {
-  const int n = stored.columnCount;
-  const bool lower = stored.attributes.lowerTriangle;
-  for (int j = 0; j < n; ++j) {
-    if (weights[j] == 0) continue;
-    const int firstRow = lower ? j : 0;
-    const int lastRow = lower ? n - 1 : j;
-    const int64_t end = stored.columnPointers[j + 1];
-    for (int64_t k = stored.columnPointers[j]; k < end; ++k) {
-      const int i = stored.rowIndexArray[k];
-      if (i < firstRow || i > lastRow || weights[i] == 0) continue;
-      if (i != j || diagonal == Diagonal::kKeep) visit(i, j, EntrySource::AsStored(k));
-      if (i != j) visit(j, i, EntrySource::Mirrored(k));
-    }
-  }
+  ForEachTriangleEntry(stored, weights, [&](int i, int j, int64_t k) {
+    if (i != j || diagonal == Diagonal::kKeep) visit(i, j, EntrySource::AsStored(k));
+    if (i != j) visit(j, i, EntrySource::Mirrored(k));
+  });
 }
 
 }  // namespace

@@ -28,10 +28,28 @@ class EntrySource {
   int64_t code_;
 };
 
+// Calls visit(row, column, k) for each stored block k that lies in the stored triangle, diagonal
+// included, and in no row or column of weight 0.
+template <typename Visit>
+void ForEachTriangleEntry(const NorvMatrixStructure& stored, Weights weights, Visit&& visit) {
+  const int n = stored.columnCount;
+  const bool lower = stored.attributes.lowerTriangle;
+  for (int j = 0; j < n; ++j) {
+    if (weights[j] == 0) continue;
+    const int firstRow = lower ? j : 0;
+    const int lastRow = lower ? n - 1 : j;
+    const int64_t end = stored.columnPointers[j + 1];
+    for (int64_t k = stored.columnPointers[j]; k < end; ++k) {
+      const int i = stored.rowIndexArray[k];
+      if (firstRow <= i && i <= lastRow && weights[i] != 0) visit(i, j, k);
+    }
+  }
+}
+
 enum class Diagonal { kKeep, kDrop };
 
-// Both triangles of `stored`, without what it holds outside its triangle and without rows and
-// columns of weight 0. Repeated entries stay repeated, and sorted columns stay sorted.
+// Those entries and their mirror images. Repeated entries stay repeated, and sorted columns stay
+// sorted.
 //
 // The result is carved from `storage`: n + 2 column starts, then at most two row indices for each
 // stored entry. Unless `entrySource` is empty, it receives the source of each entry of the result.

@@ -170,11 +170,9 @@ NorvStatusCode BuildSymmetricSymbolicRecord(NorvOpaqueSymbolicFactorization& sym
   Record& record = LayOutRecord(Carver(block), structure, options);
 
   const Weights weights = ApplyIgnoreList(record, structure.blockSize, workspace);
-  const auto entrySource = workspace.take<EntrySource>(CheckedSize(EntryCount(structure)) * 2);
   const BlockPattern pattern = {
       .stored = structure,
-      .full = ExpandTrianglePattern(structure, weights, Diagonal::kDrop, workspace, entrySource),
-      .entrySource = entrySource,
+      .full = ExpandTrianglePattern(structure, weights, Diagonal::kDrop, workspace),
       .weights = weights,
       .ordering = {{record.blockColumnPosition, size_t(n)}, workspace.take<int32_t>(n)}};
   if (!OrderForFactorization(symbolic.factorizationType, weights, pattern.ordering, options,

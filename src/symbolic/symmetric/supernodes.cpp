@@ -4,9 +4,16 @@
 #include "symbolic/supernode_forest.h"
 
 #include <algorithm>
+#include <bit>
+#include <numeric>
 
 namespace norv {
 namespace {
+
+struct BlockIndex {
+ int32_t row;
+ int32_t column;
+};
 
 // A model of the time that a supernode takes: its flops at the speed that its width allows, a fixed
 // overhead, and the traffic of its update. The precision of each operation decides close calls.
@@ -77,40 +84,45 @@ void BuildSupernodeRowLists(const BlockPattern& pattern, std::span<const int32_t
   });
 }
 
+// The entries are first sorted into their supernodes, in one sweep over the stored arrays. Until
+// the local rows of a supernode are at hand, a destination holds the block row and block column.
 void BuildEntryMap(const BlockPattern& pattern, std::span<const int32_t> blockStarts,
                    SymmetricSymbolicRecord& record, Carver work) {
-  const NorvMatrixStructure& stored = pattern.stored;
-  const NorvMatrixStructure& full = pattern.full;
+  const int supernodes = record.supernodeCount;
+  const auto position = pattern.ordering.position;
+  const auto supernodeAt = work.take<int32_t>(record.blockColumnCount);
   const auto localRow = work.take<int32_t>(record.blockColumnCount);
-  const std::span entryMap(record.entryMap, EntryCount(stored));
-  int64_t end = 0;
+  const std::span starts(record.entryMapStart, supernodes + size_t{1});
+  const std::span entryMap(record.entryMap, EntryCount(pattern.stored));
+  for (int s = 0; s < supernodes; ++s) {
+    for (int p = blockStarts[s]; p < blockStarts[s + 1]; ++p) supernodeAt[p] = s;
+  }
 
-  const auto mapColumn = [&](int position, int64_t rows) {
-    const int column = pattern.ordering.order[position];
-    const int64_t offset = localRow[column] * rows;
-    for (int64_t k = stored.columnPointers[column]; k < stored.columnPointers[column + 1]; ++k) {
-      if (stored.rowIndexArray[k] != column) continue;
-      entryMap[end++] = {
-          stored.attributes.lowerTriangle ? EntrySource::AsStored(k) : EntrySource::Mirrored(k),
-          offset + localRow[column]};
-    }
-    for (int64_t k = full.columnPointers[column]; k < full.columnPointers[column + 1]; ++k) {
-      const int row = full.rowIndexArray[k];
-      if (pattern.ordering.position[row] < position) continue;
-      entryMap[end++] = {pattern.entrySource[k], offset + localRow[row]};
-    }
-  };
+  std::ranges::fill(starts, 0);
+  ForEachTriangleEntry(pattern.stored, pattern.weights, [&](int i, int j, int64_t) {
+    ++starts[supernodeAt[std::min(position[i], position[j])] + 1];
+  });
+  std::exclusive_scan(starts.begin(), starts.end(), starts.begin(), int64_t{0});
+  const bool upper = !pattern.stored.attributes.lowerTriangle;
+  ForEachTriangleEntry(pattern.stored, pattern.weights, [&](int i, int j, int64_t k) {
+    const bool mirrored = i == j ? upper : position[i] < position[j];
+    if (mirrored) std::swap(i, j);
+    entryMap[starts[supernodeAt[position[j]] + 1]++] = {
+        mirrored ? EntrySource::Mirrored(k) : EntrySource::AsStored(k),
+        std::bit_cast<int64_t>(BlockIndex{i, j})};
+  });
 
-  for (int s = 0; s < record.supernodeCount; ++s) {
+  for (int s = 0; s < supernodes; ++s) {
     const auto rows = record.rowsOf(s);
-    SpecialiseForOne(stored.blockSize, [&](auto blockSize) {
+    SpecialiseForOne(pattern.stored.blockSize, [&](auto blockSize) {
       // Backwards, so that each block row is left with its first scalar row.
       for (int r = int(rows.size()) - 1; r >= 0; --r) localRow[rows[r] / blockSize] = r;
     });
-    record.entryMapStart[s] = end;
-    for (int p = blockStarts[s]; p < blockStarts[s + 1]; ++p) mapColumn(p, std::ssize(rows));
+    for (MappedEntry& entry : entryMap.subspan(starts[s], starts[s + 1] - starts[s])) {
+      const auto [row, column] = std::bit_cast<BlockIndex>(entry.destination);
+      entry.destination = localRow[row] + localRow[column] * std::ssize(rows);
+    }
   }
-  record.entryMapStart[record.supernodeCount] = end;
 }
 
 }  // namespace norv

@@ -14,7 +14,6 @@ namespace norv {
 struct BlockPattern {
   NorvMatrixStructure stored;
   NorvMatrixStructure full;                  // Both triangles, without the diagonal.
-  std::span<const EntrySource> entrySource;  // For each entry of `full`.
   Weights weights;
   Permutation ordering;
 };
@@ -31,7 +30,7 @@ std::span<const int32_t> FormSupernodes(const BlockPattern& pattern, bool amalga
 void BuildSupernodeRowLists(const BlockPattern& pattern, std::span<const int32_t> blockStarts,
                             SymmetricSymbolicRecord& record, Carver work);
 
-// Fills entryMapStart and entryMap, given the row lists. Work: n 32-bit entries.
+// Fills entryMapStart and entryMap, given the row lists. Work: 2n 32-bit entries.
 void BuildEntryMap(const BlockPattern& pattern, std::span<const int32_t> blockStarts,
                    SymmetricSymbolicRecord& record, Carver work);
 
