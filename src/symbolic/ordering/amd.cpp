@@ -33,7 +33,7 @@ struct Vertex {
   int32_t weight;        // Of a variable, negated while it is in the new element. Otherwise 0.
   int32_t degree;        // A variable's approximate external degree; the weight of an element.
   int32_t mark;
-  int32_t link;  // The next in a hash bucket; once merged, the supervariable that took it in.
+  int32_t link;  // Its hash bucket, then the next in that; once merged, its supervariable.
 };
 
 constexpr int32_t kMerged = -1;
@@ -99,7 +99,7 @@ class MinimumDegree {
     const int32_t stamp = measureOutsideWeights(element);
     for (const int i : listOf(element)) updateVariable(i, pivot, stamp);
     largestElement_ = std::max(largestElement_, element.degree);
-    mergeIndistinguishable();
+    mergeIndistinguishable(element);
     relistVariables(element);
     if (!inPlace) poolEnd_ = element.start + element.length;
   }
@@ -153,7 +153,7 @@ class MinimumDegree {
       const int32_t weight = -variable.weight;
       for (const int e : listOf(variable).first(variable.elementCount)) {
         Vertex& element = vertices_[e];
-        element.mark = (element.mark >= stamp ? element.mark : stamp + element.degree) - weight;
+        element.mark = CountDown(element.mark, stamp, element.degree, weight);
       }
     }
     return stamp;
@@ -199,19 +199,20 @@ class MinimumDegree {
     variable.length = kept + 1;
     variable.elementCount = keptElements + 1;
     variable.degree = int32_t(std::min<int64_t>(variable.degree, degree));
-    addToBucket(i, hash);
-  }
-
-  void addToBucket(int variable, uint32_t hash) {
     const uint32_t magnitude = int32_t(hash) < 0 ? -hash : hash;
-    const int bucket = int(magnitude % uint32_t(bucketHeads_.size()));
-    const int next = vertices_[variable].link = std::exchange(bucketHeads_[bucket], variable);
-    if (next == kNoVertex) usedBuckets_[usedBucketCount_++] = bucket;
+    variable.link = int32_t(magnitude % uint32_t(bucketHeads_.size()));
   }
 
-  // Compares the variables within each bucket, and leaves the buckets empty.
-  void mergeIndistinguishable() {
-    for (const int bucket : usedBuckets_.first(std::exchange(usedBucketCount_, 0))) {
+  // Compares the variables that share a bucket, and leaves the buckets empty.
+  void mergeIndistinguishable(const Vertex& newElement) {
+    int bucketCount = 0;
+    for (const int i : listOf(newElement)) {
+      Vertex& variable = vertices_[i];
+      if (variable.weight == 0) continue;
+      const int bucket = usedBuckets_[bucketCount++] = variable.link;
+      variable.link = std::exchange(bucketHeads_[bucket], i);
+    }
+    for (const int bucket : usedBuckets_.first(bucketCount)) {
       int i = std::exchange(bucketHeads_[bucket], kNoVertex);
       for (; i != kNoVertex && vertices_[i].link != kNoVertex; i = vertices_[i].link) {
         absorbLaterTwins(i);
@@ -288,7 +289,6 @@ class MinimumDegree {
   std::span<int32_t> pool_;
   Stamps stamps_;
   int64_t poolEnd_ = 0;
-  int usedBucketCount_ = 0;
   int placedCount_ = 0;
   int tail_;  // Where the vertices that were set aside begin in the order.
   int32_t remainingWeight_;

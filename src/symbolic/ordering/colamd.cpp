@@ -214,7 +214,7 @@ class ColumnMinimumDegree {
     for (const int name : list) {
       Clique& other = clique(name);
       if (other.weight == 0) continue;
-      other.mark = (other.mark >= stamp ? other.mark : stamp + other.weight) - weight;
+      other.mark = CountDown(other.mark, stamp, other.weight, weight);
       hash = ExtendHash(hash, name);
       list[kept++] = name;
       keptElements += !IsRow(name);

@@ -18,22 +18,22 @@ class DegreeLists {
  public:
   // For degrees below `degreeLimit`. Takes 8n + 4 degreeLimit bytes.
   DegreeLists(int n, int degreeLimit, ConstraintGroups groups, Carver& workspace)
-      : links_(workspace.take<Link>(n)),
+      : links_(workspace.take<Link>(CheckedSize(n) + 1)),
         heads_(workspace.takeFilled(degreeLimit, kNoVertex)),
         groups_(groups) {}
 
   void push(int vertex, int degree) {
     const int next = heads_[degree];
-    links_[vertex] = {next, ~degree};
-    if (next != kNoVertex) links_[next].previous = vertex;
+    linkOf(vertex) = {next, ~degree};
+    linkOf(next).previous = vertex;
     heads_[degree] = vertex;
     lowestDegree_ = std::min(lowestDegree_, degree);
   }
 
   void remove(int vertex) {
-    const auto [next, previous] = links_[vertex];
-    if (next != kNoVertex) links_[next].previous = previous;
-    (previous < 0 ? heads_[~previous] : links_[previous].next) = next;
+    const auto [next, previous] = linkOf(vertex);
+    linkOf(next).previous = previous;
+    (previous < 0 ? heads_[~previous] : linkOf(previous).next) = next;
   }
 
   // Takes out a vertex of least degree in the lowest group. There must be one.
@@ -50,10 +50,13 @@ class DegreeLists {
     int32_t previous;  // At the head of a list, the complement of its degree.
   };
 
+  // kNoVertex has a link too, so that the end of a list is no special case.
+  Link& linkOf(int vertex) { return links_[vertex - int64_t{kNoVertex}]; }
+
   int findInLowestGroup() {
     int best = heads_[lowestDegree_];
     for (const int head : heads_.subspan(lowestDegree_)) {
-      for (int vertex = head; vertex != kNoVertex; vertex = links_[vertex].next) {
+      for (int vertex = head; vertex != kNoVertex; vertex = linkOf(vertex).next) {
         if (groups_[vertex] == currentGroup_) return vertex;
         if (groups_[vertex] < groups_[best]) best = vertex;
       }

@@ -32,6 +32,14 @@ class Stamps {
   int32_t next_ = 1;
 };
 
+// The weight that a clique has outside a new element is counted down in its mark, from stamp +
+// cliqueWeight, as their common vertices are met. Returns the mark after one more. An old mark lies
+// below the stamp, and so loses the unsigned comparison; a branch here could not be predicted.
+inline int32_t CountDown(int32_t mark, int32_t stamp, int32_t cliqueWeight, int32_t vertexWeight) {
+  const uint32_t outside = std::min(uint32_t(mark) - uint32_t(stamp), uint32_t(cliqueWeight));
+  return stamp + int32_t(outside) - vertexWeight;
+}
+
 // Moves the live lists to the front of `pool`, and returns where they end. The list of a node is
 // the `length` entries from `start` on; no entry of the pool is negative.
 template <typename Node, typename IsLive>

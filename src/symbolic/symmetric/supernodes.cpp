@@ -11,8 +11,8 @@ namespace norv {
 namespace {
 
 struct BlockIndex {
- int32_t row;
- int32_t column;
+  int32_t row;
+  int32_t column;
 };
 
 // A model of the time that a supernode takes: its flops at the speed that its width allows, a fixed

@@ -13,7 +13,7 @@ namespace norv {
 // The ordered pattern, in blocks.
 struct BlockPattern {
   NorvMatrixStructure stored;
-  NorvMatrixStructure full;                  // Both triangles, without the diagonal.
+  NorvMatrixStructure full;  // Both triangles, without the diagonal.
   Weights weights;
   Permutation ordering;
 };
