@@ -6,6 +6,9 @@
 #include "core/row_scaling.h"
 #include "dense/blas.h"
 #include "platform/blas_threads.h"
+#include "platform/instruction_set.h"
+#include "platform/prefetch.h"
+#include "symmetric/strip_substitution.h"
 #include "symmetric/supernode_view.h"
 
 #include <optional>
@@ -14,23 +17,68 @@
 namespace norv {
 namespace {
 
-// Calls visit(panel(r, j), x(i, j)) for each row r of the panel, where i is the matrix index of the
-// node's row r.
+// Copies the rows of X that the node's first rows stand for into a panel.
 template <Element T>
-void ForEachNodeRow(const SupernodeView<T>& node, MatrixView<T> panel, const OperandView<T>& x,
-                    int first, auto visit) {
-  const std::span<const int32_t> pivots = node.pivotIndices();
-  const std::span<const int32_t> below = node.rowsBelow();
-  const int width = std::min(node.width(), panel.rows());
-  for (int j = 0; j < panel.columns(); ++j) {
-    for (int r = first; r < width; ++r) visit(panel(r, j), x(pivots[r], j));
-    for (int r = width; r < panel.rows(); ++r) visit(panel(r, j), x(below[r - width], j));
-  }
+void Gather(const SupernodeView<T>& node, const OperandView<T>& x, MatrixView<T> panel) {
+  for (int j = 0; j < x.columns(); ++j)
+    node.forEachRow(0, panel.rows(), [&](int r, int i) { panel(r, j) = x(i, j); });
 }
 
-constexpr auto kGather = [](auto& local, auto global) { local = global; };
-constexpr auto kScatter = [](auto local, auto& global) { global = local; };
-constexpr auto kSubtract = [](auto local, auto& global) { global -= local; };
+template <Element T>
+void Scatter(const SupernodeView<T>& node, MatrixView<T> panel, const OperandView<T>& x) {
+  for (int j = 0; j < x.columns(); ++j)
+    node.forEachRow(0, panel.rows(), [&](int r, int i) { x(i, j) = panel(r, j); });
+}
+
+template <Element T>
+void ForwardThroughPanel(const SupernodeView<T>& node, CBLAS_DIAG diagonal, const OperandView<T>& x,
+                         std::span<T> workspace) {
+  const MatrixView<T> panel(workspace, node.rows(), x.columns());
+  const auto [l11, l21] = node.factorColumns().splitRows(node.eliminated());
+  const auto [x1, x2] = panel.splitRows(node.eliminated());
+  Gather(node, x, panel);
+  dense::Trsm(CblasLeft, CblasLower, CblasNoTrans, diagonal, l11, x1);
+  dense::Gemm(CblasNoTrans, CblasNoTrans, -1, l21, x1, 1, x2);
+  Scatter(node, panel, x);
+}
+
+template <Element T>
+void BackwardThroughPanel(const SupernodeView<T>& node, CBLAS_DIAG diagonal,
+                          const OperandView<T>& x, std::span<T> workspace) {
+  const MatrixView<T> panel(workspace, node.rows(), x.columns());
+  const auto [l11, l21] = node.factorColumns().splitRows(node.eliminated());
+  const auto [x1, x2] = panel.splitRows(node.eliminated());
+  Gather(node, x, panel);
+  dense::Gemm(kAdjoint<T>, CblasNoTrans, -1, l21, x2, 1, x1);
+  dense::Trsm(CblasLeft, CblasLower, kAdjoint<T>, diagonal, l11, x1);
+  Scatter(node, x1, x);
+}
+
+template <Element T>
+bool IsWorthAPanel(const SupernodeView<T>& node, int rightHandSides) {
+  return int64_t{node.eliminated()} * rightHandSides > 4 * kStripWidth;
+}
+
+// The processor does not foresee the jumps within and between small supernodes, and a sweep would
+// spend half of its time waiting for them. So each is asked for a few steps early.
+constexpr int kLookAhead = 4;
+
+template <Element T>
+void PrefetchColumns(const SymmetricFactor<T>& factor, int s) {
+  if (!InRange(s, factor.symbolic.supernodeCount)) return;
+  const SupernodeView<T> node = factor.node(s);
+  platform::Prefetch(std::span(node.values().data(), size_t(node.rows()) * node.width()));
+  platform::Prefetch(node.pivotIndices());
+  platform::Prefetch(node.rowsBelow());
+}
+
+template <Element T>
+void PrefetchPivots(const SymmetricFactor<T>& factor, int s) {
+  if (!InRange(s, factor.symbolic.supernodeCount)) return;
+  const SupernodeView<T> node = factor.node(s);
+  platform::Prefetch(node.diagonalPairs());
+  platform::Prefetch(node.pivotIndices());
+}
 
 template <Element T>
 CBLAS_DIAG DiagonalOf(const SymmetricFactor<T>& factor) {
@@ -40,30 +88,30 @@ CBLAS_DIAG DiagonalOf(const SymmetricFactor<T>& factor) {
 }  // namespace
 
 template <Element T>
-void SolveSupernodalForward(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& x,
-                            std::span<T> workspace) {
+NORV_FLATTEN void SolveSupernodalForward(const NorvOpaqueFactorization<T>& factored,
+                                         const DenseMatrix<T>& x, std::span<T> workspace) {
   const SymmetricFactor<T> factor(factored);
   const OperandView<T> operand = x;
   for (int s = 0; s < factor.symbolic.supernodeCount; ++s) {
+    PrefetchColumns(factor, s + kLookAhead);
     const SupernodeView<T> node = factor.node(s);
-    if (node.eliminated() == 0) continue;
-    const MatrixView<T> panel(workspace, node.rows(), operand.columns());
-    const auto [l11, l21] = node.factorColumns().splitRows(node.eliminated());
-    const auto [x1, x2] = panel.splitRows(node.eliminated());
-    ForEachNodeRow(node, x1, operand, 0, kGather);
-    dense::Trsm(CblasLeft, CblasLower, CblasNoTrans, DiagonalOf(factor), l11, x1);
-    dense::Gemm(CblasNoTrans, CblasNoTrans, 1, l21, x1, 0, x2);
-    ForEachNodeRow(node, x1, operand, 0, kScatter);
-    ForEachNodeRow(node, panel, operand, x1.rows(), kSubtract);
+    if (IsWorthAPanel(node, operand.columns())) {
+      ForwardThroughPanel(node, DiagonalOf(factor), operand, workspace);
+    } else {
+      for (int j = 0; j < operand.columns(); ++j)
+        SubstituteForward(node, DiagonalOf(factor), operand.column(j));
+    }
   }
 }
 
 template <Element T>
-void SolveBlockDiagonal(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& x) {
+NORV_FLATTEN void SolveBlockDiagonal(const NorvOpaqueFactorization<T>& factored,
+                                     const DenseMatrix<T>& x) {
   const SymmetricFactor<T> factor(factored);
   if (factor.isCholesky()) return;
   const OperandView<T> operand = x;
   for (int s = 0; s < factor.symbolic.supernodeCount; ++s) {
+    PrefetchPivots(factor, s + 2 * kLookAhead);
     const SupernodeView<T> node = factor.node(s);
     const std::span<const int32_t> rows = node.pivotIndices();
     node.diagonal().forEachPivot(
@@ -82,20 +130,19 @@ void SolveBlockDiagonal(const NorvOpaqueFactorization<T>& factored, const DenseM
 }
 
 template <Element T>
-void SolveSupernodalBackward(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& x,
-                             std::span<T> workspace) {
+NORV_FLATTEN void SolveSupernodalBackward(const NorvOpaqueFactorization<T>& factored,
+                                          const DenseMatrix<T>& x, std::span<T> workspace) {
   const SymmetricFactor<T> factor(factored);
   const OperandView<T> operand = x;
   for (int s = factor.symbolic.supernodeCount - 1; s >= 0; --s) {
+    PrefetchColumns(factor, s - kLookAhead);
     const SupernodeView<T> node = factor.node(s);
-    if (node.eliminated() == 0) continue;
-    const MatrixView<T> panel(workspace, node.rows(), operand.columns());
-    const auto [l11, l21] = node.factorColumns().splitRows(node.eliminated());
-    const auto [x1, x2] = panel.splitRows(node.eliminated());
-    ForEachNodeRow(node, panel, operand, 0, kGather);
-    dense::Gemm(kAdjoint<T>, CblasNoTrans, -1, l21, x2, 1, x1);
-    dense::Trsm(CblasLeft, CblasLower, kAdjoint<T>, DiagonalOf(factor), l11, x1);
-    ForEachNodeRow(node, x1, operand, 0, kScatter);
+    if (IsWorthAPanel(node, operand.columns())) {
+      BackwardThroughPanel(node, DiagonalOf(factor), operand, workspace);
+    } else {
+      for (int j = 0; j < operand.columns(); ++j)
+        SubstituteBackward(node, DiagonalOf(factor), operand.column(j));
+    }
   }
 }
 

@@ -67,6 +67,13 @@ class SupernodeView {
 
   int32_t matrixRow(int r) const { return r < width_ ? pivotIndices()[r] : rowsBelow_[r - width_]; }
 
+  // Calls visit(r, matrixRow(r)) for first <= r < last.
+  void forEachRow(int first, int last, auto visit) const {
+    const std::span<const int32_t> pivots = pivotIndices();
+    for (int r = first; r < std::min(last, width_); ++r) visit(r, pivots[r]);
+    for (int r = std::max(first, width_); r < last; ++r) visit(r, rowsBelow_[r - width_]);
+  }
+
  private:
   T* data_;
   std::span<const int32_t> rowsBelow_;
