@@ -4,6 +4,9 @@
 //   mirrored:     y(j) += a x(i)     a sum along the column, kept in a register.
 //
 // A plain view needs the first, a transposed view the second, and a symmetric matrix both.
+//
+// A triangle is walked from its narrow end. Then no scatter has reached y(j) before column j does,
+// so y needs no clearing, and the sum of one column never waits for the scatter of the one before.
 
 #include "core/sparse_product.h"
 
@@ -54,8 +57,19 @@ struct PackedVector {
   T& operator()(int i, int) const { return data[i]; }
 };
 
+// How many stored blocks ahead of their use the arrays are fetched.
+constexpr int64_t kLookAhead = 256;
+
+// The index may lie outside the array, so its address is not formed as a pointer.
+template <typename T>
+void Prefetch(const T* array, int64_t index) {
+  __builtin_prefetch(
+      reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(array) + index * sizeof(T)));
+}
+
 template <Terms kTerms, bool kTriangle, Element T, typename Operand>
-[[gnu::noinline]] void AddProduct(T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Operand y) {
+[[gnu::noinline]] void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x,
+                               Operand y) {
   const NorvStructureFor<T>& pattern = A.structure;
   const bool lower = pattern.attributes.lowerTriangle;
   const bool unitDiagonal =
@@ -65,14 +79,15 @@ template <Terms kTerms, bool kTriangle, Element T, typename Operand>
   // Everything that scalar column jj of block column c adds to right-hand side `rhs`.
   const auto addColumn = [&](int c, int jj, int rhs) {
     const int j = c * blockSize + jj;
-    const T scaledX = kTerms != Terms::kMirrored || kTriangle ? alpha * x(j, rhs) : T(0);
-    T sum = unitDiagonal ? scaledX : T(0);
+    const T xj = kTerms != Terms::kMirrored || kTriangle ? x(j, rhs) : T(0);
+    const T scaledX = alpha * xj;
+    T sum = unitDiagonal ? xj : T(0);
     const auto addRows = [&](int r, const T* column, Range rows) {
       for (int ii = rows.first; ii < rows.end; ++ii) {
         const int i = r * blockSize + ii;
         const T a = column[ii];
         if (kTerms != Terms::kMirrored) y(i, rhs) += ConjIf(conjugate.direct, a) * scaledX;
-        if (kTerms != Terms::kDirect) sum += ConjIf(conjugate.mirrored, a) * alpha * x(i, rhs);
+        if (kTerms != Terms::kDirect) sum += ConjIf(conjugate.mirrored, a) * x(i, rhs);
       }
     };
     const Range wholeBlocks =
@@ -84,32 +99,39 @@ template <Terms kTerms, bool kTriangle, Element T, typename Operand>
         addRows(r, column, {0, blockSize});
       } else if (kTriangle && r == c) {
         addRows(r, column, StrictTriangle(lower, jj, blockSize));
-        if (!unitDiagonal) sum += ConjIf(conjugate.diagonal, column[jj]) * scaledX;
+        if (!unitDiagonal) sum += ConjIf(conjugate.diagonal, column[jj]) * xj;
       }
     }
-    if (kTerms != Terms::kDirect || kTriangle) y(j, rhs) += sum;
+    if (kTerms != Terms::kDirect || kTriangle) y(j, rhs) = (addTo ? y(j, rhs) : T(0)) + alpha * sum;
   };
 
-  for (int c = 0; c < pattern.columnCount; ++c) {
+  const bool backwards = kTriangle && lower;
+  const int direction = backwards ? -1 : 1;
+  int c = backwards ? pattern.columnCount - 1 : 0;
+  for (int left = pattern.columnCount; left > 0; --left, c += direction) {
+    Prefetch(A.values,
+             (pattern.columnPointers[c] + direction * kLookAhead) * blockSize * blockSize);
+    Prefetch(pattern.rowIndexArray, pattern.columnPointers[c] + direction * kLookAhead);
     for (int rhs = 0; rhs < y.columns(); ++rhs) {
-      for (int jj = 0; jj < blockSize; ++jj) addColumn(c, jj, rhs);
+      for (int jj = 0; jj < blockSize; ++jj) addColumn(c, backwards ? blockSize - 1 - jj : jj, rhs);
     }
   }
 }
 
 template <Element T, typename Operand>
-void AddProductByKind(T alpha, const NorvMatrix<T>& A, auto blockSize, Operand x, Operand y) {
+void ProductByKind(bool addTo, T alpha, const NorvMatrix<T>& A, auto blockSize, Operand x,
+                   Operand y) {
   const NorvAttributesFor<T> attributes = A.structure.attributes;
   if (attributes.kind == NorvSymmetric || attributes.kind == NorvHermitian) {
-    AddProduct<Terms::kBoth, true>(alpha, A, blockSize, x, y);
+    Product<Terms::kBoth, true>(addTo, alpha, A, blockSize, x, y);
   } else if (attributes.kind == NorvOrdinary && attributes.transposed) {
-    AddProduct<Terms::kMirrored, false>(alpha, A, blockSize, x, y);
+    Product<Terms::kMirrored, false>(addTo, alpha, A, blockSize, x, y);
   } else if (attributes.kind == NorvOrdinary) {
-    AddProduct<Terms::kDirect, false>(alpha, A, blockSize, x, y);
+    Product<Terms::kDirect, false>(addTo, alpha, A, blockSize, x, y);
   } else if (attributes.transposed) {
-    AddProduct<Terms::kMirrored, true>(alpha, A, blockSize, x, y);
+    Product<Terms::kMirrored, true>(addTo, alpha, A, blockSize, x, y);
   } else {
-    AddProduct<Terms::kDirect, true>(alpha, A, blockSize, x, y);
+    Product<Terms::kDirect, true>(addTo, alpha, A, blockSize, x, y);
   }
 }
 
@@ -123,12 +145,15 @@ bool IsPackedVector(const DenseMatrix<T>& m) {
 template <Element T>
 void SparseProduct(bool addTo, T alpha, const NorvMatrix<T>& A, const DenseMatrix<T>& X,
                    const DenseMatrix<T>& Y) {
-  if (!addTo) StoredView(LeadingRows(Y, LogicalShape(A.structure).rows)).fill(0);
+  const bool onlyScatters =
+      A.structure.attributes.kind == NorvOrdinary && !A.structure.attributes.transposed;
+  if (!addTo && onlyScatters) StoredView(LeadingRows(Y, LogicalShape(A.structure).rows)).fill(0);
   SpecialiseForOne(A.structure.blockSize, [&](auto blockSize) {
     if (IsPackedVector(X) && IsPackedVector(Y)) {
-      AddProductByKind(alpha, A, blockSize, PackedVector<T>{X.values}, PackedVector<T>{Y.values});
+      ProductByKind(addTo, alpha, A, blockSize, PackedVector<T>{X.values},
+                    PackedVector<T>{Y.values});
     } else {
-      AddProductByKind(alpha, A, blockSize, OperandView(X), OperandView(Y));
+      ProductByKind(addTo, alpha, A, blockSize, OperandView(X), OperandView(Y));
     }
   });
 }

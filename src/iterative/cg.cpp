@@ -45,13 +45,21 @@ void ChooseDirections(const LinearSystem<T>& system, const CGState<T>& state,
   }
 }
 
+// Zero, or so far into underflow that half of its digits are lost: steps that rest on it diverge.
+template <Element T>
+bool HasVanished(T product) {
+  using Limits = std::numeric_limits<Real<T>>;
+  return std::abs(product) < Limits::min() * std::sqrt(Limits::epsilon());
+}
+
 // Moves x along its search direction, and returns the norm of the residual r there.
 template <Element T>
 Real<T> MoveAlongDirection(const CGState<T>& state, int j, VectorView<T> x, VectorView<T> r) {
   const VectorView<T> p = Column(state.searchDirections, j);
   const VectorView<T> q = Column(state.operatorProducts, j);
   const T curvature = Dot(p, q);
-  if (curvature == T(0)) return Norm(r);  // The column is solved, or A is not definite.
+  // The column is solved, or A is not definite.
+  if (HasVanished(state.rho[j]) || HasVanished(curvature)) return Norm(r);
   const T alpha = state.rho[j] / curvature;
   Axpy(alpha, p, x);
   return AxpyAndNorm(-alpha, q, r);

@@ -4,6 +4,8 @@
 #include "core/error_frame.h"
 #include "iterative/linear_system.h"
 
+#include <limits>
+
 namespace norv {
 
 // The length of a cycle, or of the window of DQGMRES.
@@ -42,18 +44,11 @@ template <Element T>
 void IterateTruncated(const NorvGMRESOptions& options, const LinearSystem<T>& system,
                       const StepArguments<T>& step);
 
-// Modified Gram-Schmidt against the basis vectors `first` to `last` of right-hand side c, which lie
-// in a ring of h.size() slots. Leaves the coefficients in h by slot, and returns the norm of the
-// rest.
-template <Element T>
-Real<T> Orthogonalise(VectorView<T> w, const Slots<T>& basis, int c, int first, int last,
-                      std::span<T> h) {
-  for (int t = first;; ++t) {
-    const int slot = t % int(h.size());
-    h[slot] = Dot(basis(slot, c), w);
-    if (t == last) return AxpyAndNorm(-h[slot], basis(slot, c), w);
-    Axpy(-h[slot], basis(slot, c), w);
-  }
+// Whether x has gained all it can from a basis that was started at the residual norm `initial`.
+// From there on the basis loses its independence, and steps along it could ruin x.
+template <typename R>
+bool IsBelowRounding(R estimate, R initial) {
+  return estimate <= std::numeric_limits<R>::epsilon() * initial;
 }
 
 }  // namespace norv

@@ -79,7 +79,11 @@ class RestartedGMRES {
     const VectorView<T> w = Column(operatorProduct_, c);
     const std::span<T> h = hessenbergOf(c).column(j);
     const std::span<GivensRotation<T>> rotations = rotationsOf(c);
-    const Real<T> eta = Orthogonalise(w, basis_, c, 0, j, h);
+    for (int i = 0; i <= j; ++i) {
+      h[i] = Dot(basis_(i, c), w);
+      Axpy(-h[i], basis_(i, c), w);
+    }
+    const Real<T> eta = Norm(w);
     for (int i = 0; i < j; ++i) rotations[i].apply(h[i], h[i + 1]);
     if (eta == 0 && h[j] == T(0)) return false;
 
@@ -91,13 +95,22 @@ class RestartedGMRES {
     return true;
   }
 
+  // The residual after q steps was the norm of g(q:end), since later rotations have kept that.
+  int usefulSteps(int c) const {
+    const VectorView<T> g = coefficientsOf(c).first(cycleSteps_[c] + 1);
+    const Real<T> initial = Norm(g);
+    int q = cycleSteps_[c];
+    while (q > 0 && IsBelowRounding(Norm(g.segment(q - 1, g.size() - q + 1)), initial)) --q;
+    return q;
+  }
+
   // sum = V y or Z y, with y found by back substitution in the place of g.
   void combineBasis(int c, VectorView<T> sum) const {
     const Slots<T>& vectors = flexible_ ? preconditionedBasis_ : basis_;
     const MatrixView<T> h = hessenbergOf(c);
     const std::span<T> y = coefficientsOf(c);
     SetToZero(sum);
-    for (int j = cycleSteps_[c] - 1; j >= 0; --j) {
+    for (int j = usefulSteps(c) - 1; j >= 0; --j) {
       y[j] /= h(j, j);
       for (int i = 0; i < j; ++i) y[i] -= h(i, j) * y[j];
       Axpy(y[j], vectors(j, c), sum);

@@ -8,8 +8,6 @@
 #include "iterative/givens_rotation.h"
 #include "iterative/gmres.h"
 
-#include <limits>
-
 namespace norv {
 namespace {
 
@@ -23,19 +21,19 @@ class TruncatedGMRES {
         m_(m),
         i_(step.iteration),
         basis_(carve.slots(system.n(), m)),
-        hessenberg_(carve.perColumn(m)),
         rotations_(carve.template perColumn<GivensRotation<T>>(m)),
         operatorProduct_(carve.block(system.n())),
         directions_(carve.slots(system.n(), m)),
         workBlock_(carve.block(system.n())),
-        residualCoefficients_(carve.perColumn()) {}
+        residualCoefficients_(carve.perColumn()),
+        initialNorms_(carve.template perColumn<Real<T>>()) {}
 
   void start() const {
     for (int c = 0; c < system_.nrhs(); ++c) {
       const VectorView<T> r = Column(step_.R, c).segment(0, system_.n());
       const Real<T> beta = step_.converged[c] ? 0 : Norm(r);
       Normalise(r, beta, basis_(0, c));
-      residualCoefficients_[c] = beta;
+      residualCoefficients_[c] = initialNorms_[c] = beta;
     }
   }
 
@@ -55,32 +53,47 @@ class TruncatedGMRES {
 
  private:
   int slot(int t) const { return t % m_; }
-  int oldestKept() const { return std::max(0, i_ - m_ + 1); }
   GivensRotation<T>& rotation(int t, int c) const { return rotations_[size_t(c) * m_ + slot(t)]; }
+
+  // Orthogonalises w, which yields column i of the Hessenberg matrix from the top. Each element is
+  // rotated into R and used at once: p = z - sum of R(t, i) p_t, in the place of p_(i-m). Returns
+  // the diagonal element, which still awaits its own rotation.
+  T orthogonalise(int c, VectorView<T> z, VectorView<T> w, VectorView<T> p) const {
+    const int oldest = std::max(0, i_ - m_ + 1);
+    T above = 0;
+    for (int t = oldest; t <= i_; ++t) {
+      T h = Dot(basis_(slot(t), c), w);
+      Axpy(-h, basis_(slot(t), c), w);
+      if (t > 0) rotation(t - 1, c).apply(above, h);
+      if (t == oldest) {
+        Xpby(z, -above, p);
+      } else {
+        Axpy(-above, directions_(slot(t - 1), c), p);
+      }
+      above = h;
+    }
+    return above;
+  }
 
   // The step of right-hand side c, given z = M^-1 v_i and w = A z.
   void advance(int c, VectorView<T> z, VectorView<T> w) const {
-    const std::span<T> h = hessenberg_.subspan(size_t(c) * m_, m_);
-    const Real<T> norm = Orthogonalise(w, basis_, c, oldestKept(), i_, h);
+    const VectorView<T> p = directions_(slot(i_), c);
+    T diagonal = orthogonalise(c, z, w, p);
+    const Real<T> norm = Norm(w);
+    const bool singular = norm == 0 && diagonal == T(0);  // A is, on the Krylov space.
     const Real<T> eta = norm == 0 ? std::numeric_limits<Real<T>>::min() : norm;
-
-    // The oldest rotation reaches one row above the band, for which the ring has no slot.
-    T fill = 0;
-    if (i_ >= m_) rotation(i_ - m_, c).apply(fill, h[slot(oldestKept())]);
-    for (int t = oldestKept(); t < i_; ++t) rotation(t, c).apply(h[slot(t)], h[slot(t + 1)]);
-    T& diagonal = h[slot(i_)];
-    const bool singular = norm == 0 && diagonal == T(0);
     rotation(i_, c) = GivensRotation<T>::Eliminating(diagonal, eta);
 
-    T tau = std::exchange(residualCoefficients_[c], 0);
-    rotation(i_, c).apply(tau, residualCoefficients_[c]);
-
-    // p_i takes the place of p_(i-m). If A is singular on the Krylov space, there is no way to go.
-    const VectorView<T> p = directions_(slot(i_), c);
-    Xpby(z, -fill, p);
-    for (int t = oldestKept(); t < i_; ++t) Axpy(-h[slot(t)], directions_(slot(t), c), p);
-    Scale(singular ? T(0) : T(1) / diagonal, p);
-    Axpy(tau, p, Column(system_.X, c));
+    T& gamma = residualCoefficients_[c];
+    const bool useful = !singular && !IsBelowRounding(std::abs(gamma), initialNorms_[c]);
+    T tau = std::exchange(gamma, 0);
+    rotation(i_, c).apply(tau, gamma);
+    if (useful) {
+      Scale(T(1) / diagonal, p);
+      Axpy(tau, p, Column(system_.X, c));
+    } else {
+      SetToZero(p);
+    }
 
     // Last, since z may lie in the slot that this overwrites.
     Normalise(w, norm, basis_(slot(i_ + 1), c));
@@ -93,12 +106,12 @@ class TruncatedGMRES {
 
   // The state, in the order in which it lies.
   Slots<T> basis_;
-  std::span<T> hessenberg_;  // The current column only, its rows by slot.
   std::span<GivensRotation<T>> rotations_;
   DenseMatrix<T> operatorProduct_;
   Slots<T> directions_;
   DenseMatrix<T> workBlock_;
   std::span<T> residualCoefficients_;  // The last element of each rotated right-hand side.
+  std::span<Real<T>> initialNorms_;
 };
 
 }  // namespace

@@ -3,6 +3,14 @@
 namespace norv::test {
 namespace {
 
+Dense Padded(const Dense& a, int extraRows) {
+  Dense result(a.rows() + extraRows, a.columns());
+  for (int j = 0; j < a.columns(); ++j) {
+    for (int i = 0; i < a.rows(); ++i) result(i, j) = a(i, j);
+  }
+  return result;
+}
+
 // A caller's side of NorvIterate, from X = 0, with a state of exactly the stated size.
 template <typename T>
 struct Stepper {
@@ -12,10 +20,7 @@ struct Stepper {
         a(matrix),
         preconditioner(m),
         B(b, Layout::kStrided),
-        R(ToDense(Triplets{b.rows() + extraRows, b.rows(),
-                           Diagonal(std::vector<Number>(b.rows(), 1)).entries}) *
-              b,
-          Layout::kTransposed),
+        R(Padded(b, extraRows), Layout::kTransposed),
         X(Dense(a.columns, b.columns())),
         state(StateSize<T>(method, m, a.rows, a.columns, b.columns())) {}
 
@@ -80,17 +85,19 @@ TYPED_TEST(Iterate, ByHandGivesTheAnswerOfTheOneCallSolve) {
   }
 }
 
-TYPED_TEST(Iterate, StaysFiniteLongAfterTheKrylovSpaceIsExhausted) {
+TYPED_TEST(Iterate, KeepsItsAnswerLongAfterTheKrylovSpaceIsExhausted) {
   using T = TypeParam;
-  const Triplets a = Diagonal({2, 2, 5});
-  Dense solution(3, 3);
-  solution(0, 0) = solution(0, 1) = solution(1, 1) = solution(2, 1) = 1;
   for (const Method method : {Method::kCG, Method::kDQGMRES, Method::kGMRES, Method::kLSMR}) {
-    for (const int vectorCount : {1, 2, 16}) {
-      SCOPED_TRACE(testing::Message()
-                   << "method " << int(method) << ", " << vectorCount << " vectors");
-      Stepper<T> stepper(Make(method, {.vectorCount = vectorCount}), a, a * solution);
-      for (int iteration = 0; iteration < 150; ++iteration)
+    for (int seed = 0; seed < 12; ++seed) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", method " << int(method));
+      Random random(seed);
+      const Triplets a = Diagonal({2, 2, double(random.integer(3, 9))});
+      Dense solution(3, 3);  // An eigenvector, a general column, and zero.
+      solution(0, 0) = 1;
+      for (int i = 0; i < 3; ++i) solution(i, 1) = random.integer(1, 7);
+
+      Stepper<T> stepper(Make(method, {.vectorCount = seed < 3 ? seed : 16}), a, a * solution);
+      for (int iteration = 0; iteration < 100; ++iteration)
         ASSERT_TRUE(std::isfinite(Norm(stepper.step(iteration))));
       stepper.step(-1);
       EXPECT_LT(RelativeError(stepper.X.value(), solution), 100 * kEpsilon<T>);
