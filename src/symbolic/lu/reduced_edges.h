@@ -1,5 +1,6 @@
-// The row edges, or the column edges, between the supernodes that a sweep has formed so far. An edge
-// that a path implies is not worth adding: this is a transitive reduction, made as the graph grows.
+// The row edges, or the column edges, between the supernodes that a sweep has formed so far. An
+// edge that a path implies is not worth adding: this is a transitive reduction, made as the graph
+// grows.
 #pragma once
 
 #include "symbolic/lu/contribution_graph.h"
@@ -25,7 +26,7 @@ class ReducedEdges {
   };
 
   struct Visit {
-    int32_t pivot;  // Whose search came by last.
+    int32_t pivot;     // Whose search came by last.
     int32_t shortcut;  // Where the last successful one ended. It spares the next a long chain.
     bool leadsToCandidate;
   };

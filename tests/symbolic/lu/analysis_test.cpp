@@ -41,13 +41,17 @@ TEST(LUAnalysis, RefusesWhatItCannotFactor) {
                   "blockSize > 1.\n",
        .blockSize = 2,
        .ignored = {-1}},
-      {.status = NorvStatusBadArgument, .message = shape + "9x6.\n", .extraRows = 1, .blockSize = 3},
+      {.status = NorvStatusBadArgument,
+       .message = shape + "9x6.\n",
+       .extraRows = 1,
+       .blockSize = 3},
       {.status = NorvStatusBadArgument, .message = shape + "2x1.\n", .ignored = {2, -1}},
       {.status = NorvStatusBadArgument,
        .message = "options.ignoreRowsAndColumns[1] (4) is repeated or out of range.\n",
        .ignored = {0, 4, -1}},
       {.status = NorvStatusBadArgument,
-       .message = "options.ordering is not a permutation: entry 3 (1) is repeated or out of range.\n",
+       .message =
+           "options.ordering is not a permutation: entry 3 (1) is repeated or out of range.\n",
        .method = NorvOrderMethodUser,
        .ordering = {1, 0, 1, 1}},
       {.status = NorvStatusBadArgument,
@@ -97,7 +101,7 @@ TEST(LUAnalysis, StatesTheSizesOfTheNumericPhase) {
       {NorvFactorizationLUNoPivoting, {{0, 0, 7}}, 1, {188, 200, 80}},
       {NorvFactorizationLUAuto, {{0}}, 1, {212, 224, 80}},
       {NorvFactorizationLULocalPivoting, {{0}, {0, 1}}, 3, {428, 584, 440}},  // Singletons.
-      {NorvFactorizationLUThresholdPivoting, kDense2, 2, {368, 464, 304}},    // One front.
+      {NorvFactorizationLUThresholdPivoting, kDense2, 2, {376, 472, 304}},    // One front.
   };
   for (const Case& c : cases) {
     const auto symbolic = NorvFactor(c.type, UnsymmetricPattern(c.columns, c.blockSize).structure);

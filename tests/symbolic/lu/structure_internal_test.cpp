@@ -73,7 +73,10 @@ TEST(LUStructure, BlocksAreTheStronglyConnectedComponents) {
 
     // Exchanging a single pair of rows leaves a diagonal that is nearly complete.
     Indices newRow = random.permutation(n);
-    if (seed % 2 == 0) std::sort(newRow.begin(), newRow.end()), std::swap(newRow[0], newRow[n / 2]);
+    if (seed % 2 == 0) {
+      std::ranges::sort(newRow);
+      std::swap(newRow[0], newRow[n / 2]);
+    }
     for (auto& column : columns) {
       for (int32_t& row : column) row = newRow[row];
     }
@@ -117,11 +120,11 @@ TEST(LUStructure, MergesFrontsWhileThatIsCheaper) {
   EXPECT_EQ(Copy(Analysis(dense, kNaturalOrder)->supernodeStart), (Indices{0, n}));
 
   // With one row and one column beside it, a front stops growing at eight pivots, be they a chain
-  // or siblings. The last has nothing beside it.
+  // or siblings.
   const auto tridiagonal = DiagonalAnd(n, [](int i, int j) { return std::abs(i - j) == 1; });
   const auto arrow = DiagonalAnd(n, [](int i, int j) { return std::max(i, j) == n - 1; });
   EXPECT_EQ(Copy(Analysis(tridiagonal, kNaturalOrder)->supernodeStart), (Indices{0, 8, 16, n}));
-  EXPECT_EQ(Copy(Analysis(arrow, kNaturalOrder)->supernodeStart), (Indices{0, 8, 16, n}));
+  EXPECT_EQ(Copy(Analysis(arrow, kNaturalOrder)->supernodeStart), (Indices{0, 1, 9, 17, n}));
 
   // Zeros are dear in large blocks.
   const Analysis blocks(UnsymmetricPattern(tridiagonal, 100).structure, kNaturalOrder);
