@@ -20,7 +20,7 @@ enum : NorvFactorizationType {
 
   // For matrices of any shape and kind.
   NorvFactorizationHouseholderQR = 40,  ///< Least-squares and minimum-norm solutions.
-  NorvFactorizationCholeskyOfAtA = 41,  ///< Keeps only R, and solves A^H A x = b.
+  NorvFactorizationCholeskyOfAtA = 41,  ///< Only R: solves with A^H A, or A A^H if A is wide.
 
   // For NorvOrdinary matrices that are square once ignored rows and columns are left out.
   NorvFactorizationLUAuto = 80,              ///< Chooses NorvFactorizationLUThresholdPivoting.
@@ -51,11 +51,15 @@ struct NorvSymbolicFactorOptions {
 
   /// For each block column, its place in the factor (for LU: the block rows, then the block
   /// columns). Read with NorvOrderMethodUser; otherwise, unless NULL, it receives the ordering.
+  /// QR orders the block rows instead if the matrix is wide (not counting what is ignored), and
+  /// hands back only the orderings of AMD and METIS.
   int32_t* ordering = nullptr;
 
   /// Distinct scalar indices to leave out, ended by a negative value. For Cholesky and LDL^T each
   /// names a row and its column. For QR and LU of an m x n matrix, v < m names row v and m + v
-  /// names column v.
+  /// names column v. Given a list, QR also leaves out the rows and columns that are then empty. An
+  /// unknown that it leaves out is zero in a minimum-norm solution, and not written in a
+  /// least-squares one.
   int32_t* ignoreRowsAndColumns = nullptr;
 
   /// Returns 16-byte aligned memory, or NULL. May be called from several threads at once.

@@ -4,7 +4,10 @@
 #include "lu/refactor.h"
 #include "lu/solve.h"
 #include "lu/storage.h"
+#include "qr/factor.h"
+#include "qr/solve.h"
 #include "symbolic/lu/analysis.h"
+#include "symbolic/qr/analysis.h"
 #include "symbolic/symmetric/analysis.h"
 #include "symmetric/checks.h"
 #include "symmetric/refactor.h"
@@ -38,7 +41,7 @@ SymbolicOperations SymbolicOperationsFor(NorvFactorizationType type) {
       return OperationsFrom<kLUAnalysis>();
 
     case Family::kQR:
-      return {};
+      return {AnalyseQR, ReleaseQRSymbolicRecord};
 
     default:
       return OperationsFrom<kSymmetricAnalysis>();
@@ -57,7 +60,12 @@ NumericOperations<T> NumericOperationsFor(NorvFactorizationType type) {
               .releaseGrownBlocks = ReleaseGrownLUBlocks<T>};
 
     case Family::kQR:
-      return {};
+      return {.accepts = CheckQRArguments<T>,
+              .factorOneShot = FactorQROneShot<T>,
+              .prepare = PrepareQR<T>,
+              .refactor = RefactorQR<T>,
+              .solve = SolveQR<T>,
+              .releaseGrownBlocks = nullptr};
 
     default:
       return {.accepts = CheckSymmetricArguments<T>,

@@ -6,6 +6,7 @@
 #include "core/dense_operand.h"
 #include "core/handle.h"
 #include "direct/family.h"
+#include "symbolic/qr/record.h"
 
 #include <norv/unchecked/factorization.h>
 
@@ -28,7 +29,8 @@ template <Element T>
 Shape SystemShape(const NorvOpaqueFactorization<T>& factored) {
   const NorvOpaqueSymbolicFactorization& symbolic = factored.symbolicFactorization;
   if (symbolic.factorizationType == NorvFactorizationCholeskyOfAtA) {
-    const int n = LogicalShape(symbolic).columns;
+    // A^H A for a tall matrix and A A^H for a wide one, whose transposes are no larger.
+    const int n = FactoredColumnsOf(symbolic);
     return {n, n};
   }
   // An LU handle starts with the transposed bit of its matrix; the other families start without.

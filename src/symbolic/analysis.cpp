@@ -23,10 +23,7 @@ NorvStatusCode StateSizes(const AnalysisSteps& steps, OverflowPolicy policy,
     return errors.fail(policy.numericWorkspace,
                        "Computation of workspace required for numeric factorization overflowed.\n");
   }
-  symbolic.workspaceBytesSingle = workspace.singleBytes.value();
-  symbolic.workspaceBytesDouble = workspace.doubleBytes.value();
-  symbolic.factorBytesSingle = factor.singleBytes.value();
-  symbolic.factorBytesDouble = factor.doubleBytes.value();
+  WriteSizes(symbolic, workspace, factor);
   return NorvStatusSuccess;
 }
 
@@ -64,6 +61,14 @@ NorvFactorizationType StoredType(NorvFactorizationType requested) {
 }
 
 }  // namespace
+
+void WriteSizes(NorvOpaqueSymbolicFactorization& symbolic, SizeByPrecision workspace,
+                SizeByPrecision factor) {
+  symbolic.workspaceBytesSingle = workspace.singleBytes.value();
+  symbolic.workspaceBytesDouble = workspace.doubleBytes.value();
+  symbolic.factorBytesSingle = factor.singleBytes.value();
+  symbolic.factorBytesDouble = factor.doubleBytes.value();
+}
 
 NorvOpaqueSymbolicFactorization BeginAnalysis(NorvFactorizationType type,
                                               const NorvMatrixStructure& structure) {

@@ -20,6 +20,14 @@ struct SizeByPrecision {
   bool overflowed() const { return singleBytes.overflowed() || doubleBytes.overflowed(); }
 };
 
+inline SizeByPrecision ForBothPrecisions(CheckedSize elements, CheckedSize bytes) {
+  return {elements * sizeof(float) + bytes, elements * sizeof(double) + bytes};
+}
+
+// Puts sizes that have not overflowed into the handle.
+void WriteSizes(NorvOpaqueSymbolicFactorization& symbolic, SizeByPrecision workspace,
+                SizeByPrecision factor);
+
 struct AnalysisSteps {
   // Reports what the family refuses before anything is allocated, and then returns false.
   bool (*accepts)(const NorvMatrixStructure&, const NorvSymbolicFactorOptions&);

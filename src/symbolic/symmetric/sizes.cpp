@@ -11,10 +11,6 @@ bool HasDiagonalPairs(NorvFactorizationType type) {
   return type == NorvFactorizationLDLTBunchKaufman || type == NorvFactorizationLDLTTPP;
 }
 
-SizeByPrecision ForBothPrecisions(CheckedSize elements, CheckedSize bytes) {
-  return {elements * sizeof(float) + bytes, elements * sizeof(double) + bytes};
-}
-
 CheckedSize ElementsPerThread(NorvFactorizationType type, const SymmetricSymbolicRecord& record,
                               int blockSize) {
   const CheckedSize panel = PanelWidth(blockSize) * PanelWidth(blockSize);

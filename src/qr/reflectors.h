@@ -1,0 +1,43 @@
+// The Householder reflectors of a front, in the layout of LAPACK's LQ factorization.
+//
+// Reflector j is H_j = I - tau[j] s^H s. The row vector s is 1 in column j, is stored in row j of
+// `vectors` from there up to column staircase[j] - 1, and is zero elsewhere. The front's Q is
+// H_0 H_1 H_2 ...
+#pragma once
+
+#include "dense/element.h"
+#include "dense/matrix_view.h"
+
+#include <cstdint>
+#include <span>
+
+namespace norv {
+
+template <Element T>
+struct Reflectors {
+  MatrixView<const T> vectors;
+  std::span<const T> tau;
+  std::span<const int32_t> staircase;
+};
+
+// The reflectors from `first` up to `end`.
+struct ReflectorRange {
+  int first;
+  int end;
+
+  int count() const { return end - first; }
+};
+
+enum class Product { kQ, kQAdjoint };
+
+// The most reflectors that are applied as one block.
+inline constexpr int kReflectorBlock = 32;
+
+// C = C Q or C = C Q^H, where Q is the product of the reflectors in the range, which are only read.
+// C has a column for each column of the vectors. Blocks of reflectors are used as far as `work` has
+// room: each reflector of a block needs an element for each row of C.
+template <Element T>
+void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, ReflectorRange range,
+                              Product product, MatrixView<T> c, std::span<T> work);
+
+}  // namespace norv

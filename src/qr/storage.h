@@ -1,0 +1,22 @@
+// Where a QR factorization lives: one block that holds this header and then, in order, the arrays
+// that it points to and the fronts.
+#pragma once
+
+#include "core/carver.h"
+#include "core/handle.h"
+
+namespace norv {
+
+template <Element T>
+struct QRFactorStorage : FactorStorageHeader {
+  T** fronts = nullptr;          // QRFrontView says what each holds.
+  T* auxiliaryValues = nullptr;  // Reserved, one for each column of the factored matrix.
+  T* tau = nullptr;              // One for each column of each front; NULL for CholeskyAtA.
+};
+
+// Lays the storage out at the start of a block of FactorBytes.
+template <Element T>
+QRFactorStorage<T>* LayOutQRFactorStorage(const NorvOpaqueSymbolicFactorization& symbolic,
+                                          const NorvNumericFactorOptions& options, void* block);
+
+}  // namespace norv
