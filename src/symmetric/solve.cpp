@@ -4,7 +4,7 @@
 #include "core/carver.h"
 #include "core/dense_operand.h"
 #include "core/row_scaling.h"
-#include "dense/blas.h"
+#include "dense/trapezoid.h"
 #include "platform/blas_threads.h"
 #include "platform/instruction_set.h"
 #include "platform/prefetch.h"
@@ -17,13 +17,17 @@
 namespace norv {
 namespace {
 
-// Copies the rows of X that the node's first rows stand for into a panel.
+// The rows of X that the node's rows stand for, as a panel in the workspace.
 template <Element T>
-void Gather(const SupernodeView<T>& node, const OperandView<T>& x, MatrixView<T> panel) {
+MatrixView<T> Gather(const SupernodeView<T>& node, const OperandView<T>& x,
+                     std::span<T> workspace) {
+  const MatrixView<T> panel(workspace, node.rows(), x.columns());
   for (int j = 0; j < x.columns(); ++j)
     node.forEachRow(0, panel.rows(), [&](int r, int i) { panel(r, j) = x(i, j); });
+  return panel;
 }
 
+// Puts back such a panel, or its first rows.
 template <Element T>
 void Scatter(const SupernodeView<T>& node, MatrixView<T> panel, const OperandView<T>& x) {
   for (int j = 0; j < x.columns(); ++j)
@@ -31,32 +35,8 @@ void Scatter(const SupernodeView<T>& node, MatrixView<T> panel, const OperandVie
 }
 
 template <Element T>
-void ForwardThroughPanel(const SupernodeView<T>& node, CBLAS_DIAG diagonal, const OperandView<T>& x,
-                         std::span<T> workspace) {
-  const MatrixView<T> panel(workspace, node.rows(), x.columns());
-  const auto [l11, l21] = node.factorColumns().splitRows(node.eliminated());
-  const auto [x1, x2] = panel.splitRows(node.eliminated());
-  Gather(node, x, panel);
-  dense::Trsm(CblasLeft, CblasLower, CblasNoTrans, diagonal, l11, x1);
-  dense::Gemm(CblasNoTrans, CblasNoTrans, -1, l21, x1, 1, x2);
-  Scatter(node, panel, x);
-}
-
-template <Element T>
-void BackwardThroughPanel(const SupernodeView<T>& node, CBLAS_DIAG diagonal,
-                          const OperandView<T>& x, std::span<T> workspace) {
-  const MatrixView<T> panel(workspace, node.rows(), x.columns());
-  const auto [l11, l21] = node.factorColumns().splitRows(node.eliminated());
-  const auto [x1, x2] = panel.splitRows(node.eliminated());
-  Gather(node, x, panel);
-  dense::Gemm(kAdjoint<T>, CblasNoTrans, -1, l21, x2, 1, x1);
-  dense::Trsm(CblasLeft, CblasLower, kAdjoint<T>, diagonal, l11, x1);
-  Scatter(node, x1, x);
-}
-
-template <Element T>
 bool IsWorthAPanel(const SupernodeView<T>& node, int rightHandSides) {
-  return int64_t{node.eliminated()} * rightHandSides > 4 * kStripWidth;
+  return int64_t{node.eliminated()} * rightHandSides > 2 * kStripWidth;
 }
 
 // The processor does not foresee the jumps within and between small supernodes, and a sweep would
@@ -96,7 +76,9 @@ NORV_FLATTEN void SolveSupernodalForward(const NorvOpaqueFactorization<T>& facto
     PrefetchColumns(factor, s + kLookAhead);
     const SupernodeView<T> node = factor.node(s);
     if (IsWorthAPanel(node, operand.columns())) {
-      ForwardThroughPanel(node, DiagonalOf(factor), operand, workspace);
+      const MatrixView<T> panel = Gather(node, operand, workspace);
+      dense::TrapezoidForward(DiagonalOf(factor), node.factorColumns(), panel);
+      Scatter(node, panel, operand);
     } else {
       for (int j = 0; j < operand.columns(); ++j)
         SubstituteForward(node, DiagonalOf(factor), operand.column(j));
@@ -138,7 +120,9 @@ NORV_FLATTEN void SolveSupernodalBackward(const NorvOpaqueFactorization<T>& fact
     PrefetchColumns(factor, s - kLookAhead);
     const SupernodeView<T> node = factor.node(s);
     if (IsWorthAPanel(node, operand.columns())) {
-      BackwardThroughPanel(node, DiagonalOf(factor), operand, workspace);
+      const MatrixView<T> panel = Gather(node, operand, workspace);
+      dense::TrapezoidBackward(DiagonalOf(factor), node.factorColumns(), panel);
+      Scatter(node, panel.rowBlock(0, node.eliminated()), operand);
     } else {
       for (int j = 0; j < operand.columns(); ++j)
         SubstituteBackward(node, DiagonalOf(factor), operand.column(j));

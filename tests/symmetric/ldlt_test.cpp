@@ -194,8 +194,8 @@ TEST(Inertia, IsRefusedWithoutACompleteThresholdFactorization) {
             "NorvGetInertia is only supported for factorizations of type NorvFactorizationLDLTTPP");
   EXPECT_EQ(refusal(NorvFactorizationLLT, -2),
             "Factored does not hold a completed matrix factorization.\n");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(InertiaOf(NorvOpaqueFactorization<double>{}), "");
+  EXPECT_STOPS(InertiaOf(NorvOpaqueFactorization<double>{}),
+               "Factored does not hold a completed matrix factorization.\n");
 }
 
 // Some files store both triangles, and then the kind makes the upper one count for nothing.
