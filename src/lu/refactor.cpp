@@ -6,6 +6,7 @@
 #include "lu/factor.h"
 #include "lu/front_builder.h"
 #include "lu/scaling.h"
+#include "symbolic/lu/analysis.h"
 
 namespace norv {
 namespace {
@@ -38,8 +39,7 @@ NorvStatusCode FactorSupernodes(const LUFactor<T>& factor, const NorvMatrix<T>& 
 template <Element T>
 bool AcceptsLU(const NorvMatrix<T>& matrix, const NorvNumericFactorOptions&,
                const ErrorFrame& errors) {
-  return matrix.structure.attributes.kind == NorvOrdinary ||
-         errors.refuse("LU factorization only supports matrices of kind NorvOrdinary.\n");
+  return CheckLUKind(matrix.structure.attributes.kind, errors);
 }
 
 template <Element T>
