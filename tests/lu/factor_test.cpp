@@ -73,9 +73,8 @@ TYPED_TEST(LUFactor, RefusalsAreReported) {
   EXPECT_EQ(FactorInOrder<T>(83, singularBlock, watch, {}, 2).statusCode, NorvStatusIncomplete);
   EXPECT_EQ(watch.takeMessage(), "Diagonal block inversion failed at (1, 1)\n");
 
-  // Kind 4 exists in a complex word only, and has the low bits of NorvOrdinary.
   Sparse<T> a(FromRows({{1}}));
-  a.attributes.kind = NorvIsComplex<T> ? 4 : 1;
+  a.attributes.kind = NorvKindTriangular;
   EXPECT_EQ(Factored<T>(NorvFactor(83, a.matrix(), watch.options(), {})).statusCode,
             NorvStatusBadArgument);
   EXPECT_EQ(watch.takeMessage(), "LU factorization only supports matrices of kind NorvOrdinary.\n");

@@ -217,8 +217,7 @@ class RecordBuilder {
 
 bool Accepts(const NorvMatrixStructure& structure, const NorvSymbolicFactorOptions& options) {
   const ErrorFrame errors(options.errorHandler);
-  if (structure.attributes.kind != NorvOrdinary)
-    return errors.refuse("LU factorization only supports matrices of kind NorvOrdinary.\n");
+  if (!CheckLUKind(structure.attributes.kind, errors)) return false;
   return !options.ignoreRowsAndColumns || structure.blockSize == 1 ||
          errors.refuse(
              "options->ignoreRowsAndColumns is not supported for LU factorization with "
