@@ -13,11 +13,13 @@
 #include "core/attributes.h"
 #include "core/dense_operand.h"
 #include "core/sparse_matrix.h"
+#include "platform/instruction_set.h"
 
 namespace norv {
 namespace {
 
 enum class Terms { kDirect, kMirrored, kBoth };
+enum class Stored { kAll, kLower, kUpper };
 
 // Which of the stored elements are conjugated on their way into the product.
 struct Conjugation {
@@ -67,11 +69,11 @@ void Prefetch(const T* array, int64_t index) {
       reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(array) + index * sizeof(T)));
 }
 
-template <Terms kTerms, bool kTriangle, Element T, typename Operand>
-[[gnu::noinline]] void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x,
-                               Operand y) {
+template <Terms kTerms, Stored kStored, Element T, typename Operand>
+void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Operand y) {
+  constexpr bool kTriangle = kStored != Stored::kAll;
+  constexpr bool kLower = kStored == Stored::kLower;
   const NorvStructureFor<T>& pattern = A.structure;
-  const bool lower = pattern.attributes.lowerTriangle;
   const bool unitDiagonal =
       kTerms != Terms::kBoth && pattern.attributes.kind == NorvKindUnitTriangular;
   const Conjugation conjugate = ConjugationOf(pattern.attributes);
@@ -82,57 +84,79 @@ template <Terms kTerms, bool kTriangle, Element T, typename Operand>
     const T xj = kTerms != Terms::kMirrored || kTriangle ? x(j, rhs) : T(0);
     const T scaledX = alpha * xj;
     T sum = unitDiagonal ? xj : T(0);
-    const auto addRows = [&](int r, const T* column, Range rows) {
+    const auto addRows = [&](int r, int64_t k, Range rows) {
       for (int ii = rows.first; ii < rows.end; ++ii) {
         const int i = r * blockSize + ii;
-        const T a = column[ii];
+        const T a = A.values[(k * blockSize + jj) * blockSize + ii];
         if (kTerms != Terms::kMirrored) y(i, rhs) += ConjIf(conjugate.direct, a) * scaledX;
         if (kTerms != Terms::kDirect) sum += ConjIf(conjugate.mirrored, a) * x(i, rhs);
       }
     };
+    const auto addDiagonalBlock = [&](int64_t k) {
+      addRows(c, k, StrictTriangle(kLower, jj, blockSize));
+      const T a = A.values[(k * blockSize + jj) * blockSize + jj];
+      if (!unitDiagonal) sum += ConjIf(conjugate.diagonal, a) * xj;
+    };
+
+    // In a sorted column the diagonal block lies at one end, where it need not disturb the loop.
+    int64_t k = pattern.columnPointers[c];
+    int64_t end = pattern.columnPointers[c + 1];
+    if (kTriangle && k < end && pattern.rowIndexArray[kLower ? k : end - 1] == c) [[likely]] {
+      addDiagonalBlock(kLower ? k++ : --end);
+    }
     const Range wholeBlocks =
-        kTriangle ? StrictTriangle(lower, c, pattern.rowCount) : Range{0, pattern.rowCount};
-    for (int64_t k = pattern.columnPointers[c]; k < pattern.columnPointers[c + 1]; ++k) {
+        kTriangle ? StrictTriangle(kLower, c, pattern.rowCount) : Range{0, pattern.rowCount};
+    for (; k < end; ++k) {
       const int r = pattern.rowIndexArray[k];
-      const T* column = A.values + (k * blockSize + jj) * blockSize;
       if (wholeBlocks.contains(r)) [[likely]] {
-        addRows(r, column, {0, blockSize});
+        addRows(r, k, {0, blockSize});
       } else if (kTriangle && r == c) {
-        addRows(r, column, StrictTriangle(lower, jj, blockSize));
-        if (!unitDiagonal) sum += ConjIf(conjugate.diagonal, column[jj]) * xj;
+        addDiagonalBlock(k);
       }
     }
-    if (kTerms != Terms::kDirect || kTriangle) y(j, rhs) = (addTo ? y(j, rhs) : T(0)) + alpha * sum;
+    if (kTerms == Terms::kDirect && !kTriangle) return;
+    y(j, rhs) = addTo ? y(j, rhs) + alpha * sum : alpha * sum;
   };
 
-  const bool backwards = kTriangle && lower;
-  const int direction = backwards ? -1 : 1;
-  int c = backwards ? pattern.columnCount - 1 : 0;
-  for (int left = pattern.columnCount; left > 0; --left, c += direction) {
-    Prefetch(A.values,
-             (pattern.columnPointers[c] + direction * kLookAhead) * blockSize * blockSize);
-    Prefetch(pattern.rowIndexArray, pattern.columnPointers[c] + direction * kLookAhead);
+  for (int done = 0; done < pattern.columnCount; ++done) {
+    const int c = kLower ? pattern.columnCount - 1 - done : done;
+    const int64_t ahead = pattern.columnPointers[c] + (kLower ? -kLookAhead : kLookAhead);
+    Prefetch(A.values, ahead * blockSize * blockSize);
+    Prefetch(pattern.rowIndexArray, ahead);
     for (int rhs = 0; rhs < y.columns(); ++rhs) {
-      for (int jj = 0; jj < blockSize; ++jj) addColumn(c, backwards ? blockSize - 1 - jj : jj, rhs);
+      for (int jj = 0; jj < blockSize; ++jj) addColumn(c, kLower ? blockSize - 1 - jj : jj, rhs);
     }
   }
 }
 
-template <Element T, typename Operand>
-void ProductByKind(bool addTo, T alpha, const NorvMatrix<T>& A, auto blockSize, Operand x,
-                   Operand y) {
-  const NorvAttributesFor<T> attributes = A.structure.attributes;
-  if (attributes.kind == NorvSymmetric || attributes.kind == NorvHermitian) {
-    Product<Terms::kBoth, true>(addTo, alpha, A, blockSize, x, y);
-  } else if (attributes.kind == NorvOrdinary && attributes.transposed) {
-    Product<Terms::kMirrored, false>(addTo, alpha, A, blockSize, x, y);
-  } else if (attributes.kind == NorvOrdinary) {
-    Product<Terms::kDirect, false>(addTo, alpha, A, blockSize, x, y);
-  } else if (attributes.transposed) {
-    Product<Terms::kMirrored, true>(addTo, alpha, A, blockSize, x, y);
+// Each variant is a function of its own, with all the registers to itself. The common case, one
+// vector and block size 1, is worth compiling for fused multiply-add too.
+template <Terms kTerms, Stored kStored, Element T, typename BlockSize, typename Operand>
+[[gnu::noinline]] void RunProduct(bool addTo, T alpha, NorvMatrix<T> A, BlockSize blockSize,
+                                  Operand x, Operand y) {
+  const auto product = [&](auto...) { Product<kTerms, kStored>(addTo, alpha, A, blockSize, x, y); };
+  if constexpr (std::same_as<Operand, PackedVector<T>> && !std::same_as<BlockSize, int>) {
+    platform::WithWidestVectors(product);
   } else {
-    Product<Terms::kDirect, true>(addTo, alpha, A, blockSize, x, y);
+    product();
   }
+}
+
+template <Stored kStored>
+void ProductByTerms(auto attributes, auto... arguments) {
+  if constexpr (kStored != Stored::kAll) {
+    if (attributes.kind == NorvSymmetric || attributes.kind == NorvHermitian)
+      return RunProduct<Terms::kBoth, kStored>(arguments...);
+  }
+  if (attributes.transposed) return RunProduct<Terms::kMirrored, kStored>(arguments...);
+  RunProduct<Terms::kDirect, kStored>(arguments...);
+}
+
+void ProductByKind(auto attributes, auto... arguments) {
+  if (attributes.kind == NorvOrdinary)
+    return ProductByTerms<Stored::kAll>(attributes, arguments...);
+  if (attributes.lowerTriangle) return ProductByTerms<Stored::kLower>(attributes, arguments...);
+  ProductByTerms<Stored::kUpper>(attributes, arguments...);
 }
 
 template <Element T>
@@ -145,15 +169,15 @@ bool IsPackedVector(const DenseMatrix<T>& m) {
 template <Element T>
 void SparseProduct(bool addTo, T alpha, const NorvMatrix<T>& A, const DenseMatrix<T>& X,
                    const DenseMatrix<T>& Y) {
-  const bool onlyScatters =
-      A.structure.attributes.kind == NorvOrdinary && !A.structure.attributes.transposed;
+  const NorvAttributesFor<T> attributes = A.structure.attributes;
+  const bool onlyScatters = attributes.kind == NorvOrdinary && !attributes.transposed;
   if (!addTo && onlyScatters) StoredView(LeadingRows(Y, LogicalShape(A.structure).rows)).fill(0);
   SpecialiseForOne(A.structure.blockSize, [&](auto blockSize) {
     if (IsPackedVector(X) && IsPackedVector(Y)) {
-      ProductByKind(addTo, alpha, A, blockSize, PackedVector<T>{X.values},
+      ProductByKind(attributes, addTo, alpha, A, blockSize, PackedVector<T>{X.values},
                     PackedVector<T>{Y.values});
     } else {
-      ProductByKind(addTo, alpha, A, blockSize, OperandView(X), OperandView(Y));
+      ProductByKind(attributes, addTo, alpha, A, blockSize, OperandView(X), OperandView(Y));
     }
   });
 }

@@ -6,6 +6,16 @@
 
 namespace norv {
 
+template <typename R>
+struct LSMRColumnState {
+  bool finished = true;  // x = 0 is the solution.
+  bool queueFull = false;
+  int32_t localPointer = 0;  // The slot of the window that was written last.
+  R alpha = 0;
+  R beta = 0;
+  LSMRRecurrence<R> recurrence = {};
+};
+
 // How many recent vectors are kept for reorthogonalisation.
 inline int WindowCapacity(const NorvLSMROptions& options, int m, int n) {
   return std::max(0, std::min({options.vectorCount, m, n}));
@@ -16,19 +26,10 @@ CheckedSize GetLSMRStateSize(const NorvLSMROptions& options, bool preconditioned
                              int nrhs) {
   constexpr int kScalarBytes =
       kIsComplex<T> ? (kIsDoublePrecision<T> ? 272 : 140) : (kIsDoublePrecision<T> ? 168 : 88);
+  static_assert(sizeof(LSMRColumnState<Real<T>>) <= kScalarBytes + 3 * sizeof(T));
   const CheckedSize vectors = CheckedSize(WindowCapacity(options, m, n)) + (preconditioned ? 5 : 3);
   return ((vectors * n + m + 3) * sizeof(T) + kScalarBytes) * nrhs + 104;
 }
-
-template <typename R>
-struct LSMRColumnState {
-  bool finished = true;  // x = 0 is the solution.
-  bool queueFull = false;
-  int32_t localPointer = 0;  // The slot of the window that was written last.
-  R alpha = 0;
-  R beta = 0;
-  LSMRRecurrence<R> recurrence = {};
-};
 
 // The method, as a view of a state of GetLSMRStateSize bytes. Until finish(), X holds M x.
 template <Element T>

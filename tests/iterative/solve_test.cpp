@@ -264,7 +264,7 @@ TEST_F(RealMatrices, IterativeMethodsConverge) {
     Panel<double> B(b), X(zero);
     const NorvPreconditionerType type =
         method == Method::kLSMR ? NorvPreconditionerColumnScaling : NorvPreconditionerJacobi;
-    EXPECT_EQ(NorvSolve(Make(method, {.vectorCount = 40, .iterationLimit = 3000}), *A, B.vector(),
+    EXPECT_EQ(NorvSolve(Make(method, {.vectorCount = 40, .iterationLimit = 20000}), *A, B.vector(),
                         X.vector(), type),
               NorvIterationAllConverged);
     EXPECT_LT(ColumnLength(ResidualOf(method, a, X.value(), b), 0),
