@@ -15,12 +15,12 @@ namespace {
 // In the natural order: two leaves of two tile columns each, the second one narrow, whose updates
 // are cut into three pieces; many small leaves; and a tiled root that all of them update.
 Graph BorderedBlocks() {
-  constexpr int kBorder = 270;
-  Graph graph = {210 + 63 + kBorder};
-  graph.addClique(0, 105, kBorder);
-  graph.addClique(105, 210, kBorder);
-  for (int first = 210; first < 273; first += 3) graph.addClique(first, first + 3, 40);
-  graph.addClique(graph.order - kBorder, graph.order);
+  constexpr int kRoot = 273;
+  Graph graph = {kRoot + 270};
+  graph.addClique(0, 105, kRoot, kRoot + 264);
+  graph.addClique(105, 210, kRoot, kRoot + 264);
+  for (int first = 210; first < kRoot; first += 3) graph.addClique(first, first + 3, kRoot, kRoot + 39);
+  graph.addClique(kRoot, graph.order);
   return graph;
 }
 

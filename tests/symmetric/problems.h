@@ -21,11 +21,11 @@ struct Graph {
   int order;
   std::vector<std::pair<int, int>> edges = {};
 
-  // Joins each of the vertices [first, last) to all the others and to the last `border` ones.
-  void addClique(int first, int last, int border = 0) {
+  // Joins each of the vertices [first, last) to all the others, and to [borderFirst, borderLast).
+  void addClique(int first, int last, int borderFirst = 0, int borderLast = 0) {
     for (int j = first; j < last; ++j) {
       for (int i = j + 1; i < last; ++i) edges.emplace_back(i, j);
-      for (int i = order - border; i < order; ++i) edges.emplace_back(i, j);
+      for (int i = borderFirst; i < borderLast; ++i) edges.emplace_back(i, j);
     }
   }
 };
