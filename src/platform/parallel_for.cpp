@@ -2,38 +2,39 @@
 
 #include "platform/blas_threads.h"
 
-#include <atomic>
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace norv::platform {
 namespace {
 
 // OpenMP orders what precedes a region before it, and the region before what follows, but by means
-// that ThreadSanitizer cannot see. Passing this barrier on both sides says the same in its terms.
-class VisibleBarrier {
- public:
-  [[gnu::noinline]] void pass() { passes_.fetch_add(1); }
-
- private:
-  std::atomic<int> passes_ = 0;
-};
+// that ThreadSanitizer cannot see. These say the same in its terms; any address names an edge.
+#ifdef __SANITIZE_THREAD__
+void HappensBefore(void* edge) { __tsan_release(edge); }
+void HappensAfter(void* edge) { __tsan_acquire(edge); }
+#else
+void HappensBefore(void*) {}
+void HappensAfter(void*) {}
+#endif
 
 }  // namespace
 
-// Not instrumented, since the threads read the region's own variables before they can pass
-// anything.
+// Not instrumented, since a thread must read the region's variables to learn the edges' names.
 [[gnu::no_sanitize("thread")]] void ParallelFor(int count, void (*body)(const void*, int),
                                                 const void* closure) {
-  VisibleBarrier fork;
-  VisibleBarrier join;
-  fork.pass();
+  char fork = 0;
+  char join = 0;
+  HappensBefore(&fork);
 #pragma omp parallel for num_threads(count) schedule(static, 1)
   for (int i = 0; i < count; ++i) {
-    fork.pass();
+    HappensAfter(&fork);
     const SerialBlasScope serialBlas;  // A team of one thread does not count as a parallel region.
     body(closure, i);
-    join.pass();
+    HappensBefore(&join);
   }
-  join.pass();
+  HappensAfter(&join);
 }
 
 }  // namespace norv::platform

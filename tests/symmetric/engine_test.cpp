@@ -19,7 +19,8 @@ Graph BorderedBlocks() {
   Graph graph = {kRoot + 270};
   graph.addClique(0, 105, kRoot, kRoot + 264);
   graph.addClique(105, 210, kRoot, kRoot + 264);
-  for (int first = 210; first < kRoot; first += 3) graph.addClique(first, first + 3, kRoot, kRoot + 39);
+  for (int first = 210; first < kRoot; first += 3)
+    graph.addClique(first, first + 3, kRoot, kRoot + 39);
   graph.addClique(kRoot, graph.order);
   return graph;
 }

@@ -1,6 +1,5 @@
-// Right-looking Cholesky, one column of tiles at a time: factor its diagonal tile, solve for the
-// tiles below, update the tiles to the right. A single thread does each of these steps in one
-// piece.
+// Right-looking tiled Cholesky, one column of tiles at a time: factor its diagonal tile, solve for
+// the tiles below, update the tiles to the right.
 
 #include "symmetric/engine/cholesky.h"
 
@@ -29,119 +28,109 @@ bool FactorPanel(MatrixView<T> panel) {
   return true;
 }
 
-// C = C - A B^H.
-template <Element T>
-void UpdateRectangle(ConstMatrixView<T> a, ConstMatrixView<T> b, MatrixView<T> c) {
-  dense::Gemm(CblasNoTrans, kAdjoint<T>, -1, a, b, 1, c);
-}
-
-// [C1; C2] = [C1; C2] - [L1; L2] L1^H, on and below the diagonal of the square C1.
-template <Element T>
-void UpdateTrapezoid(ConstMatrixView<T> l, MatrixView<T> c) {
-  const auto [l1, l2] = l.splitRows(c.columns());
-  const auto [c1, c2] = c.splitRows(c.columns());
-  dense::Herk(-1, l1, 1, c1);
-  UpdateRectangle(l2, l1, c2);
-}
-
 // The last column of tiles may be narrow; its diagonal tile then has more rows than columns.
 template <Element T>
-class TiledCholesky {
+class CholeskyTiles {
  public:
-  TiledCholesky(MatrixView<T> block, SchedulerWorker& worker, TileTaskPool& pool)
-      : block_(block),
-        rowTiles_(TilesAcross(block.rows())),
-        columnTiles_(TilesAcross(block.columns())),
-        versions_(pool.takeVersions(TileCount(block.rows(), block.columns()))),
-        group_(worker, pool) {}
+  explicit CholeskyTiles(MatrixView<T> block) : block_(block) {}
 
-  bool factor() {
-    for (int k = 0; k < columnTiles_ && !failed_; ++k) {
-      submitFactor(k);
-      for (int i = k + 1; i < rowTiles_; ++i) submitSolve(i, k);
-      for (int j = k + 1; j < columnTiles_; ++j) {
-        submitDiagonalUpdate(j, k);
-        for (int i = j + 1; i < rowTiles_; ++i) submitUpdate(i, j, k);
+  // Names every operation, in an order that they can run in. Gives up if onFactor returns false.
+  bool forEachOperation(auto onFactor, auto onSolve, auto onUpdate) const {
+    const int rowTiles = TilesAcross(block_.rows());
+    const int columnTiles = TilesAcross(block_.columns());
+    for (int k = 0; k < columnTiles; ++k) {
+      if (!onFactor(k)) return false;
+      for (int i = k + 1; i < rowTiles; ++i) onSolve(i, k);
+      for (int j = k + 1; j < columnTiles; ++j) {
+        for (int i = j; i < rowTiles; ++i) onUpdate(i, j, k);
       }
     }
-    return group_.wait() && !failed_;
+    return true;
+  }
+
+  bool factor(int k) const { return FactorPanel(tile(k, k)); }
+
+  void solve(int i, int k) const { SolveBelow(top(k, k), tile(i, k)); }
+
+  // A(i, j) = A(i, j) - L(i, k) L(j, k)^H, on and below the diagonal.
+  void update(int i, int j, int k) const {
+    const int triangle = i == j ? tile(j, j).columns() : 0;
+    const auto [l1, l2] = tile(i, k).splitRows(triangle);
+    const auto [a1, a2] = tile(i, j).splitRows(triangle);
+    if (triangle > 0) dense::Herk(-1, l1, 1, a1);
+    if (!a2.empty()) dense::Gemm(CblasNoTrans, kAdjoint<T>, -1, l2, top(j, k), 1, a2);
   }
 
  private:
-  void submitFactor(int k) {
-    const auto body = [=, this](SchedulerWorker&) {
-      if (!FactorPanel(tile(k, k))) failed_ = true;
-    };
-    group_.submit(body, {Writes(version(k, k))});
-  }
-
-  void submitSolve(int i, int k) {
-    const auto body = [=, this](SchedulerWorker&) { SolveBelow(top(k, k), tile(i, k)); };
-    group_.submit(body, {Reads(version(k, k)), Writes(version(i, k))});
-  }
-
-  void submitDiagonalUpdate(int j, int k) {
-    const auto body = [=, this](SchedulerWorker&) { UpdateTrapezoid(tile(j, k), tile(j, j)); };
-    group_.submit(body, {Reads(version(j, k)), Writes(version(j, j))});
-  }
-
-  void submitUpdate(int i, int j, int k) {
-    const auto body = [=, this](SchedulerWorker&) {
-      UpdateRectangle(tile(i, k), top(j, k), tile(i, j));
-    };
-    group_.submit(body, {Reads(version(i, k)), Reads(version(j, k)), Writes(version(i, j))});
-  }
-
-  static int extent(int index, int length) {
-    return std::min(kTileSize, length - index * kTileSize);
-  }
-
   MatrixView<T> tile(int i, int j) const {
-    return block_.block(i * kTileSize, j * kTileSize, extent(i, block_.rows()),
-                        extent(j, block_.columns()));
+    const MatrixView<T> rest = block_.trailing(i * kTileSize, j * kTileSize);
+    return rest.block(0, 0, std::min(kTileSize, rest.rows()), std::min(kTileSize, rest.columns()));
   }
 
   // The rows of tile (j, k) that lie within A11.
-  MatrixView<T> top(int j, int k) const {
-    return tile(j, k).rowBlock(0, extent(j, block_.columns()));
-  }
+  MatrixView<T> top(int j, int k) const { return tile(j, k).rowBlock(0, tile(j, j).columns()); }
 
-  TileVersion& version(int i, int j) const { return versions_[i + size_t(j) * rowTiles_]; }
-
-  const MatrixView<T> block_;
-  const int rowTiles_;
-  const int columnTiles_;
-  const std::span<TileVersion> versions_;
-  TileGroup group_;
-  std::atomic<bool> failed_ = false;  // Publishes nothing. Tasks already submitted still run.
+  MatrixView<T> block_;
 };
+
+// Calls add(first, count, beta) for slices of a sum over `depth` columns, with beta = 0 the first
+// time and 1 after that. The operands of a slice fit into the cache.
+void SumInSlices(int depth, auto add) {
+  constexpr int kSlice = 256;
+  for (int k = 0; k < depth; k += kSlice) add(k, std::min(kSlice, depth - k), k == 0 ? 0 : 1);
+}
 
 }  // namespace
 
 template <Element T>
 bool FactorCholeskyNode(MatrixView<T> block) {
-  while (block.columns() > kTileSize) {
-    const auto [panel, rest] = block.splitColumns(kTileSize);
-    if (!FactorPanel(panel)) return false;
-    block = rest.trailing(kTileSize, 0);
-    UpdateTrapezoid(panel.trailing(kTileSize, 0), block);
-  }
-  return FactorPanel(block);
+  if (!IsTiled(block.rows(), block.columns())) return FactorPanel(block);
+  const CholeskyTiles<T> tiles(block);
+  return tiles.forEachOperation([&](int k) { return tiles.factor(k); },
+                                [&](int i, int k) { tiles.solve(i, k); },
+                                [&](int i, int j, int k) { tiles.update(i, j, k); });
 }
 
 template <Element T>
 bool FactorCholeskyNode(MatrixView<T> block, SchedulerWorker& worker, TileTaskPool& pool) {
-  return TiledCholesky<T>(block, worker, pool).factor();
+  const CholeskyTiles<T> tiles(block);
+  const MatrixView<TileVersion> version(pool.takeVersions(TileCount(block.rows(), block.columns())),
+                                        TilesAcross(block.rows()), TilesAcross(block.columns()));
+  TileGroup group(worker, pool);
+  std::atomic<bool> failed = false;  // Publishes nothing. Tasks already submitted still run.
+
+  const auto submitFactor = [&](int k) {
+    const auto body = [&, k](SchedulerWorker&) {
+      if (!tiles.factor(k)) failed = true;
+    };
+    group.submit(body, {Writes(version(k, k))});
+    return !failed;
+  };
+  const auto submitSolve = [&](int i, int k) {
+    group.submit([&, i, k](SchedulerWorker&) { tiles.solve(i, k); },
+                 {Reads(version(k, k)), Writes(version(i, k))});
+  };
+  const auto submitUpdate = [&](int i, int j, int k) {
+    group.submit([&, i, j, k](SchedulerWorker&) { tiles.update(i, j, k); },
+                 {Reads(version(i, k)), Reads(version(j, k)), Writes(version(i, j))});
+  };
+  tiles.forEachOperation(submitFactor, submitSolve, submitUpdate);
+  return group.wait() && !failed;
 }
 
 template <Element T>
 void UpdateCholeskyDiagonal(ConstMatrixView<T> l, MatrixView<T> c) {
-  dense::Herk(-1, l, 0, c);
+  SumInSlices(l.columns(), [&](int k, int count, Real<T> beta) {
+    dense::Herk(-1, l.columnBlock(k, count), beta, c);
+  });
 }
 
 template <Element T>
 void UpdateCholeskyOffDiagonal(ConstMatrixView<T> a, ConstMatrixView<T> b, MatrixView<T> c) {
-  dense::Gemm(CblasNoTrans, kAdjoint<T>, -1, a, b, 0, c);
+  SumInSlices(a.columns(), [&](int k, int count, Real<T> beta) {
+    dense::Gemm(CblasNoTrans, kAdjoint<T>, -1, a.columnBlock(k, count), b.columnBlock(k, count),
+                beta, c);
+  });
 }
 
 #define NORV_INSTANTIATE(T, Suffix)                                                    \

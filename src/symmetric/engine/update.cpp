@@ -41,6 +41,37 @@ void LocateRows(const SymmetricSymbolicRecord& symbolic, int p, std::span<const 
   }
 }
 
+// to[targets[t]] += from[t]. The targets increase, and in large pieces mostly by one.
+template <Element T>
+void ScatterAdd(std::span<const T> from, std::span<const int32_t> targets, std::span<T> to) {
+  constexpr int kRun = 8;
+  size_t t = 0;
+  for (; t + kRun <= from.size(); t += kRun) {
+    if (targets[t + kRun - 1] - targets[t] == kRun - 1) {
+      T sums[kRun];
+      for (int r = 0; r < kRun; ++r) sums[r] = to[targets[t] + size_t(r)] + from[t + r];
+      std::ranges::copy(sums, to.begin() + targets[t]);
+    } else {
+      for (int r = 0; r < kRun; ++r) to[targets[t + r]] += from[t + r];
+    }
+  }
+  for (; t < from.size(); ++t) to[targets[t]] += from[t];
+}
+
+// Near the root all workers add to the same supernode. So that they need not queue, each further
+// stripe of its columns borrows the lock of the next supernode.
+platform::SpinLock& LockOf(std::span<platform::SpinLock> supernodeLocks, int p, int column) {
+  constexpr int kStripe = 32;
+  return supernodeLocks[uint32_t(p + column / kStripe) % uint32_t(supernodeLocks.size())];
+}
+
+// Never holds two locks, and so cannot deadlock.
+void Hold(std::unique_lock<platform::SpinLock>& guard, platform::SpinLock& lock) {
+  if (guard.mutex() == &lock) return;
+  if (guard) guard.unlock();
+  guard = std::unique_lock(lock);
+}
+
 template <Element T>
 struct Piece {
   bool isDiagonal() const { return rows.data() == columns.data(); }
@@ -80,12 +111,12 @@ void ScatterPanel(const SupernodeFactorContext<T>& context, const Workplace<T>& 
   const MatrixView<T> ancestor = context.factor.widenedNode(p, 0).values();
 
   std::unique_lock<platform::SpinLock> guard;
-  if (p > workplace.lastPrivateSupernode) guard = std::unique_lock(context.supernodeLocks[p]);
   for (int q = first; q < last; ++q) {
-    const std::span<const T> from = piece.values.column(q);
-    const std::span<T> to =
-        ancestor.column(symbolic.columnPosition[piece.columns[q]] - symbolic.supernodeStart[p]);
-    for (size_t t = piece.firstRowOf(q); t < from.size(); ++t) to[rowTargets[t]] += from[t];
+    const int column = symbolic.columnPosition[piece.columns[q]] - symbolic.supernodeStart[p];
+    if (p > workplace.lastPrivateSupernode) Hold(guard, LockOf(context.supernodeLocks, p, column));
+    const int row = piece.firstRowOf(q);
+    ScatterAdd<T>(piece.values.column(q).subspan(row), rowTargets.subspan(row),
+                  ancestor.column(column));
   }
 }
 
