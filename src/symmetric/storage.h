@@ -9,16 +9,12 @@
 #include "core/checked_size.h"
 #include "core/handle.h"
 #include "dense/element.h"
+#include "symbolic/symmetric/sizes.h"
 
 #include <cstdint>
 #include <span>
 
 namespace norv {
-
-// Whether the type keeps D in diagonalPairs.
-constexpr bool HasDiagonalPairs(NorvFactorizationType type) {
-  return type == NorvFactorizationLDLTBunchKaufman || type == NorvFactorizationLDLTTPP;
-}
 
 inline bool Equilibrates(NorvFactorizationType type, const NorvNumericFactorOptions& options) {
   return options.scalingMode == NorvScalingModeEquilibrate ||

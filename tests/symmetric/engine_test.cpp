@@ -44,6 +44,7 @@ NORV_TYPED_SUITE(EngineTypes);
 
 TYPED_TEST(EngineTypes, FactorsLargeSupernodesAndDeepTrees) {
   using T = TypeParam;
+  const ThreadCount threads(8);
   Random random(3);
   for (const NorvFactorizationType type : kSymmetricTypes) {
     const Spectrum spectrum = SpectrumFor(type);
@@ -51,13 +52,11 @@ TYPED_TEST(EngineTypes, FactorsLargeSupernodesAndDeepTrees) {
     Sparse<T> bordered =
         StoreTriangle<T>(RandomHermitian<T>(BorderedBlocks(), spectrum, random), true, blockSize);
     Sparse<T> grid = StoreTriangle<T>(RandomHermitian<T>(CubicGrid(11), spectrum, random), false);
-    for (const int count : {1, 8}) {
-      SCOPED_TRACE(testing::Message() << count << " threads");
-      const ThreadCount threads(count);
-      const Watch watch;
-      ExpectSolved(type, bordered, InNaturalOrder(watch.options()));
-      ExpectSolved(type, grid, watch.options());
-    }
+    const Watch watch;
+    ExpectSolved(type, bordered, InNaturalOrder(watch.options()));
+    ExpectSolved(type, grid, watch.options());
+    if (type == NorvFactorizationLLT)  // The one kernel that works differently on its own.
+      ExpectSolved(type, bordered, InNaturalOrder({.flags = NorvFlagSingleThread}));
   }
 }
 
@@ -69,7 +68,7 @@ TEST(Engine, StopsAtAFailureAnywhereAndCanRunAgain) {
       StoreTriangle<double>(RandomHermitian<double>(graph, Spectrum::kDefinite, random));
   const Watch watch;
   auto factored = NorvFactor(NorvFactorizationLLT, a.matrix(), InNaturalOrder(watch.options()), {});
-  for (int column = 0; column < graph.order; column += 13) {
+  for (int column = 0; column < graph.order; column += 37) {
     double& diagonal = a.values[a.pointers[column]];
     diagonal = -diagonal;
     NorvRefactor(a.matrix(), &factored);

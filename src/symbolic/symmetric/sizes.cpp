@@ -3,14 +3,6 @@
 namespace norv {
 namespace {
 
-constexpr int kTileTaskPoolBytes = 100 * 192;
-constexpr int kTileVersionBytes = 48;
-constexpr int kSupernodeTaskBytes = 41;  // Its scheduler task and its lock.
-
-bool HasDiagonalPairs(NorvFactorizationType type) {
-  return type == NorvFactorizationLDLTBunchKaufman || type == NorvFactorizationLDLTTPP;
-}
-
 CheckedSize ElementsPerThread(NorvFactorizationType type, const SymmetricSymbolicRecord& record,
                               int blockSize) {
   const CheckedSize panel = PanelWidth(blockSize) * PanelWidth(blockSize);
@@ -29,8 +21,9 @@ SizeByPrecision ComputeSymmetricWorkspaceSizes(const NorvOpaqueSymbolicFactoriza
   const CheckedSize threads = record.threadCount;
 
   const CheckedSize sharedBytes =
-      CheckedSize(record.supernodeCount) * kSupernodeTaskBytes + kTileTaskPoolBytes +
-      CheckedSize(record.tileCount) * kTileVersionBytes + columns * sizeof(int32_t) + 32;
+      CheckedSize(record.supernodeCount) * (kSupernodeTaskBytes + kSupernodeLockBytes) +
+      kTileTaskPoolSize * kTileTaskBytes + CheckedSize(record.tileCount) * kTileVersionBytes +
+      columns * sizeof(int32_t) + 32;
   const CheckedSize threadBytes = (columns + 2 * PanelWidth(blockSize)) * sizeof(int32_t) + 72;
   const CheckedSize sharedElements = columns * blockSize;
   const CheckedSize threadElements =

@@ -23,6 +23,18 @@ constexpr int64_t TileCount(int rows, int width) {
   return IsTiled(rows, width) ? int64_t{TilesAcross(rows)} * TilesAcross(width) : 0;
 }
 
+// Whether the type keeps D apart from L, in two elements for each column.
+constexpr bool HasDiagonalPairs(NorvFactorizationType type) {
+  return type == NorvFactorizationLDLTBunchKaufman || type == NorvFactorizationLDLTTPP;
+}
+
+// The room that the workspace has for the records of a parallel run.
+inline constexpr int kSupernodeTaskBytes = 40;
+inline constexpr int kSupernodeLockBytes = 1;
+inline constexpr int kTileTaskPoolSize = 100;
+inline constexpr int kTileTaskBytes = 192;
+inline constexpr int kTileVersionBytes = 48;
+
 // Both take a handle with a record.
 SizeByPrecision ComputeSymmetricWorkspaceSizes(const NorvOpaqueSymbolicFactorization& symbolic);
 SizeByPrecision ComputeSymmetricFactorSizes(const NorvOpaqueSymbolicFactorization& symbolic);

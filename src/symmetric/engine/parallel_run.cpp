@@ -31,7 +31,8 @@ struct SupernodeTask : SchedulerTask {
   int32_t first = 0;
   double subtreeWork = 0;
 };
-static_assert(sizeof(SupernodeTask) <= 40, "the workspace has no more");
+static_assert(sizeof(SupernodeTask) <= kSupernodeTaskBytes &&
+              sizeof(platform::SpinLock) <= kSupernodeLockBytes);
 
 template <Element T>
 class ParallelRun {

@@ -4,6 +4,8 @@
 
 #include "symmetric/engine/context.h"
 
+#include <algorithm>
+
 namespace norv {
 
 // Must precede the first update that the supernode receives.

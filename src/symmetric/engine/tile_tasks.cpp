@@ -1,13 +1,10 @@
 #include "symmetric/engine/tile_tasks.h"
 
-#include <cassert>
 #include <memory>
 #include <mutex>
 
 namespace norv {
 namespace {
-
-constexpr int kPoolSize = 100;
 
 // Draws the ticket of an access, and returns how many must complete before it.
 uint32_t IssueTicket(const TileAccess& access) {
@@ -43,7 +40,7 @@ void ReleaseTileWaiters(SchedulerWorker& worker, TileVersion& tile) {
 }  // namespace
 
 TileTaskPool::TileTaskPool(Carver& workspace, uint64_t tileCount) {
-  for (TileTask& record : workspace.take<TileTask>(kPoolSize))
+  for (TileTask& record : workspace.take<TileTask>(kTileTaskPoolSize))
     freeTasks_.push(*new (&record) TileTask);
   versions_ = workspace.take<TileVersion>(tileCount);
 }

@@ -8,6 +8,7 @@
 
 #include "core/carver.h"
 #include "platform/wait.h"
+#include "symbolic/symmetric/sizes.h"
 #include "symmetric/engine/scheduler.h"
 
 #include <array>
@@ -59,7 +60,7 @@ struct alignas(64) TileTask : SchedulerTask {
   alignas(8) std::byte closure[48] = {};
   std::array<TileWaiter, 3> waiters = {};
 };
-static_assert(sizeof(TileTask) <= 192 && sizeof(TileVersion) <= 48, "the workspace has no more");
+static_assert(sizeof(TileTask) <= kTileTaskBytes && sizeof(TileVersion) <= kTileVersionBytes);
 
 // The records that all the supernodes of a run share.
 class TileTaskPool {

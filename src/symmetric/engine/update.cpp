@@ -41,16 +41,19 @@ void LocateRows(const SymmetricSymbolicRecord& symbolic, int p, std::span<const 
   }
 }
 
-// to[targets[t]] += from[t]. The targets increase, and in large pieces mostly by one.
+// to[targets[t]] += from[t]. The targets increase, and in large pieces mostly by one. The processor
+// cannot guess where the next column lies, so the same rows of that are fetched meanwhile.
 template <Element T>
-void ScatterAdd(std::span<const T> from, std::span<const int32_t> targets, std::span<T> to) {
+void ScatterAdd(std::span<const T> from, std::span<const int32_t> targets, std::span<T> to,
+                std::span<const T> next) {
   constexpr int kRun = 8;
   size_t t = 0;
   for (; t + kRun <= from.size(); t += kRun) {
+    __builtin_prefetch(&next[targets[t]], 1);
     if (targets[t + kRun - 1] - targets[t] == kRun - 1) {
-      T sums[kRun];
-      for (int r = 0; r < kRun; ++r) sums[r] = to[targets[t] + size_t(r)] + from[t + r];
-      std::ranges::copy(sums, to.begin() + targets[t]);
+      const std::span<T> run = to.subspan(targets[t], kRun);
+#pragma omp simd
+      for (int r = 0; r < kRun; ++r) run[r] += from[t + r];
     } else {
       for (int r = 0; r < kRun; ++r) to[targets[t + r]] += from[t + r];
     }
@@ -109,14 +112,17 @@ void ScatterPanel(const SupernodeFactorContext<T>& context, const Workplace<T>& 
   const int top = piece.firstRowOf(first);
   LocateRows(symbolic, p, piece.rows.subspan(top), rowTargets.subspan(top));
   const MatrixView<T> ancestor = context.factor.widenedNode(p, 0).values();
+  const auto targetOf = [&](int q) {
+    return symbolic.columnPosition[piece.columns[q]] - symbolic.supernodeStart[p];
+  };
 
   std::unique_lock<platform::SpinLock> guard;
   for (int q = first; q < last; ++q) {
-    const int column = symbolic.columnPosition[piece.columns[q]] - symbolic.supernodeStart[p];
+    const int column = targetOf(q);
     if (p > workplace.lastPrivateSupernode) Hold(guard, LockOf(context.supernodeLocks, p, column));
     const int row = piece.firstRowOf(q);
     ScatterAdd<T>(piece.values.column(q).subspan(row), rowTargets.subspan(row),
-                  ancestor.column(column));
+                  ancestor.column(column), ancestor.column(targetOf(std::min(q + 1, last - 1))));
   }
 }
 
