@@ -53,6 +53,22 @@ void MeasureMultiply(benchmark::State& state) {
   Require(state, BackwardError(a, x, y) < 1e-15, "the product is wrong");
 }
 
+// With no tolerance to meet, the solve makes exactly its 100 steps.
+void MeasureConjugateGradient(benchmark::State& state) {
+  const Matrix a = Grid(Side(80), 3, 0, 0);
+  Matrix lower = LowerTriangle(a);
+  std::vector<double> b = SampleVector(a.rows);
+  std::vector<double> x;
+  const NorvIterativeMethod method = NorvConjugateGradient(
+      {.errorHandler = [](const char*) {}, .iterationLimit = 100, .relTolerance = -1});
+  const double seconds = BestTime(state, [&] {
+    x.assign(a.columns, 0);
+    NorvSolve(method, lower.view(), {a.rows, b.data()}, {a.columns, x.data()});
+  });
+  Report(state, "M", seconds / YardstickM(a), 100);
+  Require(state, BackwardError(a, x, b) < 1e-3, "the residual has not fallen");
+}
+
 }  // namespace
 }  // namespace norv::bench
 
@@ -65,6 +81,7 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("G_ms", std::to_string(1e3 * YardstickG()));
   RegisterDirectSolvers();
   Register("Multiply/Grid3D", 30, 1, MeasureMultiply);
+  for (const int threads : {1, 8}) Register("CG/Grid3D", 5, threads, MeasureConjugateGradient);
   benchmark::RunSpecifiedBenchmarks();
   return AnyFailed() ? 1 : 0;
 }

@@ -94,8 +94,8 @@ TEST(IterativeRefusals, NameTheFaultAndTouchNothing) {
 TEST(IterativeDeathTest, ReachingTheLimitWithoutAHandlerStops) {
   double b[] = {1, 1}, x[] = {0, 0};
   Sparse<double> A(Diagonal({1, 2}));
-  EXPECT_DEATH(NorvSolve(NorvConjugateGradient({.iterationLimit = 1}), A.matrix(), {2, b}, {2, x}),
-               "Exceeded maximum iteration limit");
+  EXPECT_STOPS(NorvSolve(NorvConjugateGradient({.iterationLimit = 1}), A.matrix(), {2, b}, {2, x}),
+               "Exceeded maximum iteration limit.\n");
 }
 
 // The lines of a solve with a right-hand side of ones.

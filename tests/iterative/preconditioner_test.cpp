@@ -61,17 +61,18 @@ TYPED_TEST(Preconditioner, LeavesColumnsOfExtremeNormUnscaled) {
 TEST(PreconditionerDeathTest, MisuseStops) {
   Sparse<double> A(Diagonal({1})), empty(Triplets{3, 0}, {.transposed = true});
   Sparse<Number> invalid(Diagonal({1}), {.kind = 5});
-  EXPECT_DEATH(NorvCreatePreconditioner(NorvPreconditionerJacobi, empty.matrix()),
-               "Bad matrix dimensions 0x3");
-  EXPECT_DEATH(NorvCreatePreconditioner(NorvPreconditionerNone, A.matrix()),
-               "Cannot create a preconditioner of type");
-  EXPECT_DEATH(NorvCreatePreconditioner(NorvPreconditionerUser, A.matrix()),
-               "User must create their own instance");
-  EXPECT_DEATH(NorvCreatePreconditioner(-1, A.matrix()), "not a valid NorvPreconditionerType");
-  EXPECT_DEATH(NorvCreatePreconditioner(NorvPreconditionerColumnScaling, invalid.matrix()),
-               "not a valid NorvMatrixKind");
-  EXPECT_DEATH(NorvCleanup(NorvOpaquePreconditioner_Double{NorvPreconditionerUser}),
-               "Cannot cleanup this kind of Preconditioner");
+  EXPECT_STOPS(NorvCreatePreconditioner(NorvPreconditionerJacobi, empty.matrix()),
+               "Bad matrix dimensions 0x3\n");
+  EXPECT_STOPS(NorvCreatePreconditioner(NorvPreconditionerNone, A.matrix()),
+               "Cannot create a preconditioner of type 'NorvPreconditionerNone'.\n");
+  EXPECT_STOPS(NorvCreatePreconditioner(NorvPreconditionerUser, A.matrix()),
+               "User must create their own instance of type 'NorvPreconditionerUser'.\n");
+  EXPECT_STOPS(NorvCreatePreconditioner(-1, A.matrix()),
+               "type (-1) is not a valid NorvPreconditionerType.\n");
+  EXPECT_STOPS(NorvCreatePreconditioner(NorvPreconditionerColumnScaling, invalid.matrix()),
+               "attributes.kind (5) is not a valid NorvMatrixKind.\n");
+  EXPECT_STOPS(NorvCleanup(NorvOpaquePreconditioner_Double{NorvPreconditionerUser}),
+               "Cannot cleanup this kind of Preconditioner.\n");
 }
 
 }  // namespace
