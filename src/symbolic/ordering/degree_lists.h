@@ -16,7 +16,7 @@ inline constexpr int32_t kNoVertex = -1;
 
 class DegreeLists {
  public:
-  // For degrees below `degreeLimit`. Takes 8n + 4 degreeLimit bytes.
+  // For degrees below `degreeLimit`. Takes 8(n + 1) + 4 degreeLimit bytes.
   DegreeLists(int n, int degreeLimit, ConstraintGroups groups, Carver& workspace)
       : links_(workspace.take<Link>(CheckedSize(n) + 1)),
         heads_(workspace.takeFilled(degreeLimit, kNoVertex)),
