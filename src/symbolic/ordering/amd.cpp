@@ -122,6 +122,7 @@ class MinimumDegree {
         weight += variable.weight;
         variable.weight = -variable.weight;
         pool_[end++] = i;
+        __builtin_prefetch(&pool_[variable.start]);  // Its list is read next.
         candidates_.remove(i);
       }
     };

@@ -195,6 +195,7 @@ class ColumnMinimumDegree {
         weight += columns_[j].weight;
         columns_[j].weight = -columns_[j].weight;
         elementPool_[end++] = j;
+        __builtin_prefetch(&columnPool_[columns_[j].start]);  // Its list is read next.
       }
     }
     clique(pivot).weight = weight;
