@@ -80,7 +80,7 @@ void ComputeColumnCounts(const NorvMatrixStructure& symmetric, Weights weights,
                          std::span<int32_t> count, Carver work) {
   ColumnCounter counter(weights, ordering, parent, count, work);
   for (int k = 0; k < ordering.size(); ++k) {
-    for (const int row : RowsOf(symmetric, ordering.order[k])) counter.addEntry(row, k);
+    for (const int row : RowsInSweep(symmetric, ordering, k)) counter.addEntry(row, k);
     counter.finishColumn(k);
   }
 }

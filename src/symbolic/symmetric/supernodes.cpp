@@ -51,12 +51,17 @@ std::span<const int32_t> FormSupernodes(const BlockPattern& pattern, bool amalga
 // Going through the rows in factor order leaves every list sorted.
 void BuildSupernodeRowLists(const BlockPattern& pattern, std::span<const int32_t> blockStarts,
                             SymmetricSymbolicRecord& record, Carver work) {
+  // All that a step up the tree needs, in one place.
   struct Progress {
+    int64_t end;           // Of the list so far.
     int32_t lastPosition;  // Of the block row listed last.
-    int32_t length;
+    int32_t parent;
   };
+  const auto progress = work.take<Progress>(record.supernodeCount);
+  for (int s = 0; s < record.supernodeCount; ++s) {
+    progress[s] = {record.rowStart[s], -1, record.supernodeParent[s]};
+  }
   const auto supernodeOf = work.take<int32_t>(record.blockColumnCount);
-  const auto progress = work.takeFilled(record.supernodeCount, Progress{-1, 0});
   std::ranges::fill(supernodeOf, record.supernodeCount);  // Later than any, until it is reached.
 
   SpecialiseForOne(pattern.stored.blockSize, [&](auto blockSize) {
@@ -64,8 +69,8 @@ void BuildSupernodeRowLists(const BlockPattern& pattern, std::span<const int32_t
       progress[s].lastPosition = position;
       for (int row = block * blockSize; row < (block + 1) * blockSize; ++row) {
         if (record.ignoreMask && record.ignoreMask[row]) continue;
-        assert(progress[s].length < std::ssize(record.rowsOf(s)));
-        record.rowIndex[record.rowStart[s] + progress[s].length++] = row;
+        assert(progress[s].end < record.rowStart[s + 1]);
+        record.rowIndex[progress[s].end++] = row;
       }
     };
     for (int own = 0; own < record.supernodeCount; ++own) {
@@ -73,9 +78,9 @@ void BuildSupernodeRowLists(const BlockPattern& pattern, std::span<const int32_t
         const int block = pattern.ordering.order[position];
         supernodeOf[block] = own;
         append(own, block, position);
-        for (const int column : RowsOf(pattern.full, block)) {
+        for (const int column : RowsInSweep(pattern.full, pattern.ordering, position)) {
           for (int s = supernodeOf[column]; s < own && progress[s].lastPosition != position;
-               s = record.supernodeParent[s]) {
+               s = progress[s].parent) {
             append(s, block, position);
           }
         }

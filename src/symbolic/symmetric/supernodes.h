@@ -26,7 +26,7 @@ std::span<const int32_t> FormSupernodes(const BlockPattern& pattern, bool amalga
                                         std::span<int32_t> parent, std::span<int32_t> count,
                                         std::span<int32_t> starts, Carver work);
 
-// Fills rowIndex, given the tree, the supernode starts and rowStart. Work: 3n 32-bit entries.
+// Fills rowIndex, given the tree, the supernode starts and rowStart. Work: 5n 32-bit entries.
 void BuildSupernodeRowLists(const BlockPattern& pattern, std::span<const int32_t> blockStarts,
                             SymmetricSymbolicRecord& record, Carver work);
 
