@@ -71,17 +71,21 @@ NorvMatrixStructure BuildBlockSymmetricPattern(const PermutedPattern& pattern, P
 
 TrianglePatterns SplitLowerUpperPatterns(const PermutedPattern& pattern,
                                          std::span<const int32_t> blockStart, Carver& storage) {
-  const IndexLists lower = GatherLists(blockStart.back(), storage, [&](const auto& add) {
-    ForEachBlockEntry(pattern, blockStart, [&](int r, int c) {
-      if (r > c) add(c, r);
-    });
+  const CheckedSize starts = CheckedSize(blockStart.back()) + 2;
+  TrianglePatterns result = {{storage.take<int64_t>(starts)}, {storage.take<int64_t>(starts)}};
+  CountingSort lower(result.lower.start);
+  CountingSort upper(result.upper.start);
+  ForEachBlockEntry(pattern, blockStart, [&](int r, int c) {
+    if (r > c) lower.count(c);
+    if (r < c) upper.count(r);
   });
-  const IndexLists upper = GatherLists(blockStart.back(), storage, [&](const auto& add) {
-    ForEachBlockEntry(pattern, blockStart, [&](int r, int c) {
-      if (r < c) add(r, c);
-    });
+  result.lower.index = storage.take<int32_t>(lower.finishCounting());
+  result.upper.index = storage.take<int32_t>(upper.finishCounting());
+  ForEachBlockEntry(pattern, blockStart, [&](int r, int c) {
+    if (r > c) result.lower.index[lower.place(c)] = r;
+    if (r < c) result.upper.index[upper.place(r)] = c;
   });
-  return {lower, upper};
+  return result;
 }
 
 bool BuildCouplingPattern(const PermutedPattern& pattern, LUSymbolicRecord& record,

@@ -30,11 +30,9 @@ bool GroupEdges(std::initializer_list<std::span<const Contribution>> parts,
 
 ContributionGraph::ContributionGraph(int capacity, AnalysisMemory& memory, Carver& storage)
     : memory_(memory),
-      added_(memory),
-      byTarget_{storage.take<int64_t>(CheckedSize(capacity) + 2),
-                GrowingArray<Contribution>(memory)},
-      bySource_{storage.take<int64_t>(CheckedSize(capacity) + 2),
-                GrowingArray<Contribution>(memory)},
+      added_(memory, 2 * int64_t{capacity}),
+      byTarget_{storage.take<int64_t>(CheckedSize(capacity) + 2), {memory, 0}},
+      bySource_{storage.take<int64_t>(CheckedSize(capacity) + 2), {memory, 0}},
       consumer_(storage.take<int32_t>(capacity)) {}
 
 bool ContributionGraph::replaceLists(int supernodeCount) {

@@ -13,7 +13,7 @@ namespace norv {
 
 struct IndexLists {
   std::span<int64_t> start;
-  std::span<int32_t> index;
+  std::span<int32_t> index = {};
 
   std::span<int32_t> operator[](int i) const {
     return index.subspan(start[i], start[i + 1] - start[i]);

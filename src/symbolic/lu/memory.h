@@ -62,7 +62,8 @@ class AnalysisMemory {
 template <typename T>
 class GrowingArray {
  public:
-  explicit GrowingArray(AnalysisMemory& memory) : memory_(memory) {}
+  // Room that is never written to costs next to nothing, so the guess should be generous.
+  GrowingArray(AnalysisMemory& memory, int64_t guess) : memory_(memory), guess_(guess) {}
 
   int64_t size() const { return size_; }
   std::span<T> items() const { return {static_cast<T*>(block_.data()), size_t(size_)}; }
@@ -87,9 +88,12 @@ class GrowingArray {
     return true;
   }
 
+  // Hands the items over to a field of the record, and may not be used again.
+  std::span<T> detach() { return {static_cast<T*>(block_.detach()), size_t(size_)}; }
+
  private:
   bool grow(int64_t size) {
-    const int64_t capacity = std::max({size, 2 * capacity_, kSmallestCapacity});
+    const int64_t capacity = std::max({size, 2 * capacity_, guess_});
     Allocation larger = memory_.allocate(CheckedSize(capacity) * sizeof(T));
     if (!larger) return false;
     std::ranges::copy(items(), static_cast<T*>(larger.data()));
@@ -98,9 +102,8 @@ class GrowingArray {
     return true;
   }
 
-  static constexpr int64_t kSmallestCapacity = 64;
-
   AnalysisMemory& memory_;
+  int64_t guess_;
   Allocation block_;
   int64_t size_ = 0;
   int64_t capacity_ = 0;

@@ -7,10 +7,15 @@
 namespace norv {
 
 ReducedEdges::ReducedEdges(int capacity, AnalysisMemory& memory, Carver& storage)
-    : links_(memory),
-      newestLink_(storage.takeFilled<int64_t>(capacity, kNoNode)),
-      visits_(storage.takeFilled<Visit>(capacity, {kNoNode, kNoNode, false})),
+    : links_(memory, capacity),
+      newestLink_(storage.take<int64_t>(capacity)),
+      visits_(storage.take<Visit>(capacity)),
       path_(storage.take<Step>(capacity)) {}
+
+void ReducedEdges::addSupernode(int s) {
+  newestLink_[s] = kNoNode;
+  visits_[s] = {kNoNode, kNoNode, false};
+}
 
 void ReducedEdges::add(int source, int target) {
   if (links_.append({target, newestLink_[source]})) newestLink_[source] = links_.size() - 1;

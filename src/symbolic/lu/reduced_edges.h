@@ -16,6 +16,7 @@ class ReducedEdges {
   // them: those without a path to another, the latest first.
   std::span<int32_t> reduce(std::span<int32_t> candidates, int j);
 
+  void addSupernode(int s);
   void add(int source, int target);
   void exportTo(ContributionGraph& graph, int supernodeCount, LUContributionKind kind) const;
 

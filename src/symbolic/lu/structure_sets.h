@@ -12,8 +12,9 @@ namespace norv {
 
 class StructureSets {
  public:
-  StructureSets(PositionRange range, std::span<int64_t> start, AnalysisMemory& memory, Carver& work)
-      : members_(memory),
+  StructureSets(PositionRange range, std::span<int64_t> start, int64_t entryCount,
+                AnalysisMemory& memory, Carver& work)
+      : members_(memory, 2 * entryCount),
         start_(start),
         unpassed_(work.take<int64_t>(range.size())),
         firstWaiting_(work.takeFilled<int32_t>(range.end, kNoNode)),
@@ -23,7 +24,7 @@ class StructureSets {
     start_[0] = 0;
   }
 
-  std::span<int32_t> closedMembers() const { return members_.items(); }
+  std::span<int32_t> detachMembers() { return members_.detach(); }
 
   // Visits the closed sets that hold j. One for which `visit` returns false is never seen again.
   template <typename Visit>

@@ -21,10 +21,15 @@ struct Factor {
   Factor(IndexLists triangle, std::span<int64_t> start, PositionRange range, AnalysisMemory& memory,
          Carver& work)
       : entries(triangle),
-        sets(range, start, memory, work),
+        sets(range, start, std::ssize(triangle.index), memory, work),
         edges(range.size(), memory, work),
-        latestTarget(work.takeFilled<int32_t>(range.size(), kNoNode)),
+        latestTarget(work.take<int32_t>(range.size())),
         holderBuffer(work.take<int32_t>(range.size())) {}
+
+  void addSupernode(int s) {
+    edges.addSupernode(s);
+    latestTarget[s] = kNoNode;
+  }
 
   IndexLists entries;
   StructureSets sets;
@@ -57,9 +62,9 @@ class Sweep {
     const int count = record_.supernodeCount = open_;
     lower_.edges.exportTo(graph, count, LUContributionKind::kRowSlice);
     upper_.edges.exportTo(graph, count, LUContributionKind::kColumnSlice);
-    return memory_.assignCopy(record_.supernodeStart, start_.first(size_t(count) + 1)) &&
-           memory_.assignCopy(record_.lowerRowIndex, lower_.sets.closedMembers()) &&
-           memory_.assignCopy(record_.upperColumnIndex, upper_.sets.closedMembers());
+    record_.lowerRowIndex = lower_.sets.detachMembers();
+    record_.upperColumnIndex = upper_.sets.detachMembers();
+    return memory_.assignCopy(record_.supernodeStart, start_.first(size_t(count) + 1));
   }
 
  private:
@@ -76,6 +81,8 @@ class Sweep {
     const SetSizes before = openSizes();
     if (!tryToJoin(before, j)) {
       if (j > range_.begin && !close(before, j)) return false;
+      lower_.addSupernode(open_);
+      upper_.addSupernode(open_);
       addStructureOf(j);
     }
     linkSources(lower_);
