@@ -194,15 +194,22 @@ class RecordBuilder {
     return true;
   }
 
+  bool delaysPivots() const { return type_ == NorvFactorizationLUThresholdPivoting; }
+
+  bool sweep(ContributionGraph& graph, Carver work) {
+    std::span<const bool> deadEnds;
+    if (delaysPivots() && hasUserOrdering())
+      deadEnds = FindComponentEnds(pattern_, {record_.middleBegin(), record_.middleEnd()}, work);
+    const auto triangles = SplitLowerUpperPatterns(pattern_, record_.diagonalBlockStart, work);
+    return BuildSupernodalLUStructure({triangles, structure_.blockSize, deadEnds}, record_, graph,
+                                      memory_, work);
+  }
+
   bool formFronts(Carver work) {
-    const int blockSize = structure_.blockSize;
-    const bool delaysPivots = type_ == NorvFactorizationLUThresholdPivoting;
     ContributionGraph graph(record_.middleCount(), memory_, work);
-    Carver sweepWork = work;
-    const auto triangles = SplitLowerUpperPatterns(pattern_, record_.diagonalBlockStart, sweepWork);
-    return BuildSupernodalLUStructure(triangles, blockSize, record_, graph, memory_, sweepWork) &&
-           AmalgamateLUSupernodes(pattern_, blockSize, record_, graph, memory_, work) &&
-           BuildSupernodeUpdateLists(delaysPivots, record_, graph, work) &&
+    return sweep(graph, work) &&
+           AmalgamateLUSupernodes(pattern_, structure_.blockSize, record_, graph, memory_, work) &&
+           BuildSupernodeUpdateLists(delaysPivots(), record_, graph, work) &&
            ComputeUpdateOffsets(record_, memory_, work);
   }
 

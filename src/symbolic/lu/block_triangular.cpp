@@ -127,4 +127,20 @@ std::span<int32_t> FindBlockBoundaries(const PermutedPattern& pattern, int dimen
   return starts;
 }
 
+std::span<bool> FindComponentEnds(const PermutedPattern& pattern, PositionRange range,
+                                  Carver& storage) {
+  const auto isEnd = storage.takeFilled<bool>(range.end, false);
+  Carver work = storage;
+  BlockStarts blocks(range, work);
+  const auto pivotAt = work.take<int32_t>(range.size());
+  Invert(ComponentFinder(pattern, range, blocks, work).placeAll(), pivotAt);
+
+  const auto start = blocks.all();
+  for (size_t b = 0; b + 1 < start.size(); ++b) {
+    const auto component = pivotAt.subspan(start[b] - range.begin, start[b + 1] - start[b]);
+    isEnd[range.begin + std::ranges::max(component)] = true;
+  }
+  return isEnd;
+}
+
 }  // namespace norv

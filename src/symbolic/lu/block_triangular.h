@@ -1,7 +1,7 @@
 // Block lower triangular form: diagonal blocks with no entry above them.
 //
-// Both functions return the first position of each block and then the end of the last, carved from
-// `storage`. They need an entry at every diagonal position.
+// These functions need an entry at every diagonal position, and carve their results from `storage`.
+// Blocks are given by the first position of each, and then the end of the last.
 #pragma once
 
 #include "symbolic/lu/permuted_pattern.h"
@@ -16,5 +16,9 @@ std::span<int32_t> FindBlockTriangularForm(const PermutedPattern& pattern, Posit
 // end are left out: they are singletons.
 std::span<int32_t> FindBlockBoundaries(const PermutedPattern& pattern, int dimension,
                                        Carver& storage);
+
+// By position: whether it is the last of a block that FindBlockTriangularForm would form.
+std::span<bool> FindComponentEnds(const PermutedPattern& pattern, PositionRange range,
+                                  Carver& storage);
 
 }  // namespace norv

@@ -7,7 +7,7 @@ namespace norv {
 
 // There are two peaks, each with the pattern by columns (8n + 4e):
 //   ordering a block:   the pattern by rows (8n + 4e), B + B^T (12n + 8e) and 16n more
-//   forming supernodes: both triangles (16n + 4e), the graph (20n) and the sweep (140n)
+//   forming supernodes: both triangles (16n + 4e), the graph (20n) and the sweep (141n)
 // The constants cover the ends of start arrays, and alignment.
 CheckedSize ComputeLUSymbolicWorkspaceSize(int n, int64_t entryCount) {
   const CheckedSize side = n;

@@ -39,6 +39,7 @@ class StructureSets {
   bool openSetHolds(int x) const { return newestHolder_[x] == open_; }
 
   // The members of the open set, counting those that have since become its pivots.
+  std::span<const int32_t> openMembers() const { return openMembers_.first(openSize_); }
   int openSize() const { return openSize_; }
 
   void add(std::span<const int32_t> members) {

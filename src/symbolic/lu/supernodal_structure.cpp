@@ -42,14 +42,14 @@ struct Factor {
 
 class Sweep {
  public:
-  Sweep(const TrianglePatterns& triangles, int blockSize, LUSymbolicRecord& record,
-        AnalysisMemory& memory, Carver work)
+  Sweep(const SweepInput& input, LUSymbolicRecord& record, AnalysisMemory& memory, Carver work)
       : record_(record),
         memory_(memory),
-        blockSize_(blockSize),
+        blockSize_(input.blockSize),
+        deadEnds_(input.deadEnds),
         range_{record.middleBegin(), record.middleEnd()},
-        lower_(triangles.lower, record.lowerStart, range_, memory, work),
-        upper_(triangles.upper, record.upperStart, range_, memory, work),
+        lower_(input.triangles.lower, record.lowerStart, range_, memory, work),
+        upper_(input.triangles.upper, record.upperStart, range_, memory, work),
         start_(work.take<int32_t>(CheckedSize(range_.size()) + 1)) {}
 
   bool run(ContributionGraph& graph) {
@@ -85,6 +85,7 @@ class Sweep {
       upper_.addSupernode(open_);
       addStructureOf(j);
     }
+    if (!deadEnds_.empty() && deadEnds_[j]) openDeadEnd(j);
     linkSources(lower_);
     linkSources(upper_);
     return true;
@@ -128,6 +129,18 @@ class Sweep {
            EstimateFrontCost(blockSize_, joined);
   }
 
+  // A front with rows below its pivots may find every pivot too small beside them, and must then be
+  // able to delay. An explicit zero that mirrors the first of those rows gives it a consumer.
+  void openDeadEnd(int j) {
+    // A lone scalar that takes and sends no update is as harmless as a singleton.
+    if (blockSize_ == 1 && upper_.holders.empty() && upper_.sets.openSize() == 0) return;
+    int32_t firstRow = range_.end;
+    for (const int32_t row : lower_.sets.openMembers()) {
+      if (row > j) firstRow = std::min(firstRow, row);
+    }
+    if (firstRow < range_.end) upper_.sets.add({&firstRow, 1});
+  }
+
   bool close(SetSizes sizes, int j) {
     start_[++open_] = j;
     return lower_.sets.close(sizes.lower, j) && upper_.sets.close(sizes.upper, j);
@@ -145,6 +158,7 @@ class Sweep {
   LUSymbolicRecord& record_;
   AnalysisMemory& memory_;
   const int blockSize_;
+  const std::span<const bool> deadEnds_;
   const PositionRange range_;
   Factor lower_;
   Factor upper_;
@@ -154,10 +168,9 @@ class Sweep {
 
 }  // namespace
 
-bool BuildSupernodalLUStructure(const TrianglePatterns& triangles, int blockSize,
-                                LUSymbolicRecord& record, ContributionGraph& graph,
-                                AnalysisMemory& memory, Carver work) {
-  if (!Sweep(triangles, blockSize, record, memory, work).run(graph)) return false;
+bool BuildSupernodalLUStructure(const SweepInput& input, LUSymbolicRecord& record,
+                                ContributionGraph& graph, AnalysisMemory& memory, Carver work) {
+  if (!Sweep(input, record, memory, work).run(graph)) return false;
   return graph.replaceLists(record.supernodeCount) && graph.pruneAtConsumers(work);
 }
 

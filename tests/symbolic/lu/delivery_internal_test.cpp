@@ -223,6 +223,18 @@ void ExpectOneRootPerBlock(const LUSymbolicRecord& record) {
   }
 }
 
+// Otherwise a front without an heir has no rows beside which its pivots could be too small, unless
+// its pivots are scalars that neither take nor send an update.
+void ExpectNoDeadEnds(const LUSymbolicRecord& record, int blockSize) {
+  for (int s = 0; s < record.supernodeCount; ++s) {
+    if (record.wholeBlockConsumer(s) < record.supernodeCount || record.lowerRows(s).empty())
+      continue;
+    EXPECT_TRUE(blockSize == 1 && record.upperColumns(s).empty());
+    for (int64_t e = record.updatesOf(s).begin; e < record.updatesOf(s).end; ++e)
+      EXPECT_EQ(record.update(e).kind, kRowSlice);
+  }
+}
+
 // A random pattern with its rows shuffled or not, some rows outside the matrix, and further rows
 // and columns that are to be ignored.
 struct RandomProblem {
@@ -278,6 +290,7 @@ TEST(LUDelivery, EveryEntryAndDelayedPivotReachesOneFrontThatHoldsIt) {
     const auto& record = RecordOf<LUSymbolicRecord>(symbolic);
     ExpectEntriesPlacedOnce(pattern.structure, record);
     if (delays && options.orderMethod != NorvOrderMethodUser) ExpectOneRootPerBlock(record);
+    if (delays) ExpectNoDeadEnds(record, blockSize);
     Rehearsal(record, delays ? random.real(0.05, 0.9) : 0, random).run();
     NorvCleanup(symbolic);
   }
