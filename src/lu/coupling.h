@@ -17,8 +17,10 @@ void CopyCouplingBlock(const LUFactor<T>& factor, int64_t couplingEntry, int pos
                        const NorvMatrix<T>& matrix, int64_t matrixEntry) {
   const MatrixView<T> block = factor.couplingBlock(couplingEntry);
   const int row = factor.symbolic.rowPosition[matrix.structure.rowIndexArray[matrixEntry]];
-  factor.readBlock(matrix, matrixEntry, row, position,
-                   [&](int i, int j, T value) { block(i, j) = value; });
+  SpecialiseForOne(factor.blockSize, [&](auto side) {
+    factor.readBlock(matrix, matrixEntry, row, position, side,
+                     [&](int i, int j, T value) { block(i, j) = value; });
+  });
 }
 
 // Inverts or factors a singleton pivot that has just been copied. A zero scalar makes the matrix

@@ -72,7 +72,7 @@ class LUElimination {
     ++next_;
     for (T& multiplier : pivotColumn.subspan(next_)) multiplier *= reciprocal;
     if (next_ == panelEnd_) return;
-    updateColumns(panelDone_, next_, next_ + 1);
+    updateNextColumn();
     if (next_ - panelDone_ == kWindow) updatePanel();
   }
 
@@ -120,9 +120,21 @@ class LUElimination {
 
  private:
   static constexpr int kWindow = 16;
+  static constexpr int kWorkWorthCalls = 48;  // Multiply-adds; fewer are quicker in a plain loop.
 
   static void SwapColumns(MatrixView<T> a, int i, int j) {
     std::ranges::swap_ranges(a.column(i), a.column(j));
+  }
+
+  void updateNextColumn() const {
+    const MatrixView<T> a = front_.lower;
+    if ((next_ - panelDone_) * int64_t{a.rows() - next_} >= kWorkWorthCalls)
+      return updateColumns(panelDone_, next_, next_ + 1);
+    for (int i = panelDone_ + 1; i < a.rows(); ++i) {
+      T value = a(i, next_);
+      for (int p = panelDone_; p < std::min(i, next_); ++p) value -= a(i, p) * a(p, next_);
+      a(i, next_) = value;
+    }
   }
 
   // Applies the pivots from firstPivot on to the columns from begin to end - 1.

@@ -76,14 +76,14 @@ struct LUFactor {
   }
 
   // Calls put(i, j, scaled element) for a stored block of the matrix, given its two positions.
-  void readBlock(const NorvMatrix<T>& matrix, int64_t entry, int row, int column, auto put) const {
-    SpecialiseForOne(blockSize, [&](auto side) {
-      const MatrixView<T> block = BlockAt(matrix.values, entry, side);
-      for (int j = 0; j < side; ++j) {
-        for (int i = 0; i < side; ++i)
-          put(i, j, scaled(block(i, j), row * side + i, column * side + j));
-      }
-    });
+  // `side` is the block size, perhaps as a constant.
+  void readBlock(const NorvMatrix<T>& matrix, int64_t entry, int row, int column, auto side,
+                 auto put) const {
+    const MatrixView<T> block = BlockAt(matrix.values, entry, side);
+    for (int j = 0; j < side; ++j) {
+      for (int i = 0; i < side; ++i)
+        put(i, j, scaled(block(i, j), row * side + i, column * side + j));
+    }
   }
 
   MatrixView<T> couplingBlock(int64_t entry) const {

@@ -27,6 +27,10 @@ namespace norv {
 enum class LUAxis { kRows, kColumns };
 inline constexpr LUAxis kLUAxes[] = {LUAxis::kRows, LUAxis::kColumns};
 
+constexpr LUAxis Other(LUAxis axis) {
+  return axis == LUAxis::kRows ? LUAxis::kColumns : LUAxis::kRows;
+}
+
 // Nearly all that holds for the rows of a front holds for its columns too.
 template <typename X>
 struct RowsAndColumns {
@@ -51,13 +55,13 @@ struct LUFrontAxis {
 
   int firstExtra() const { return pivotCount + int(structure.size()) * blockSize; }
   int size() const { return firstExtra() + extraCount; }
+  int candidate(int i) const { return permutation.empty() ? firstOwnPivot + i : permutation[i]; }
   std::span<int32_t> extraIndices() const { return permutation.last(extraCount); }
 
   // Calls visit(place, index) for the places from begin to end - 1.
   void forEach(int begin, int end, auto visit) const {
     int i = begin;
-    for (const int stop = std::min(end, pivotCount); i < stop; ++i)
-      visit(i, permutation.empty() ? firstOwnPivot + i : permutation[i]);
+    for (const int stop = std::min(end, pivotCount); i < stop; ++i) visit(i, candidate(i));
     SpecialiseForOne(blockSize, [&](auto side) {
       for (const int stop = std::min(end, firstExtra()); i < stop; ++i)
         visit(i, structure[(i - pivotCount) / side] * side + (i - pivotCount) % side);

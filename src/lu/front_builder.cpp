@@ -1,6 +1,7 @@
 #include "lu/front_builder.h"
 
 #include "core/allocation.h"
+#include "lu/assembly.h"
 #include "lu/kernels.h"
 
 #include <algorithm>
@@ -45,7 +46,9 @@ std::optional<LUFront<T>> LUFrontBuilder<T>::assemble(int s) {
   factor_.locate(front);
   if (factor_.permutes()) writePermutations(front);
   for (const LUAxis axis : kLUAxes) maps_[axis].assign(front[axis]);
-  assembleOriginalEntries(front);
+  while (symbolic_.supernodeStart[s] >= symbolic_.diagonalBlockStart[diagonalBlock_ + 1])
+    ++diagonalBlock_;
+  AssembleOriginalEntries(factor_, matrix_, diagonalBlock_, front, maps_);
   return front;
 }
 
@@ -117,41 +120,6 @@ void LUFrontBuilder<T>::writePermutations(const LUFront<T>& front) const {
       });
     }
     std::ranges::copy(extra_[axis].indices(), next);
-  }
-}
-
-// Assigns rather than adds, so that of repeated entries the later one stays.
-template <Element T>
-void LUFrontBuilder<T>::assembleOriginalEntries(const LUFront<T>& front) {
-  const int side = factor_.blockSize;
-  const int first = symbolic_.supernodeStart[front.supernode];
-  while (first >= symbolic_.diagonalBlockStart[diagonalBlock_ + 1]) ++diagonalBlock_;
-  const int blockEnd = symbolic_.diagonalBlockStart[diagonalBlock_ + 1];
-
-  // Both parts at once: they are adjacent.
-  std::fill_n(front.lower.data(), (front.lower.stride() + front.upper.stride()) * front.pivotCount,
-              T(0));
-
-  for (int pivot = first; pivot < symbolic_.supernodeStart[front.supernode + 1]; ++pivot) {
-    const int place = (pivot - first) * side;
-    ForEachEntryOfColumn(matrix_.structure, symbolic_.columnOrder[pivot],
-                         [&](int64_t p, int matrixRow) {
-                           const int row = symbolic_.rowPosition[matrixRow];
-                           if (row < first || row >= blockEnd)
-                             return;  // In an earlier front, or in the coupling part.
-                           const int top = maps_.rows[row * side];
-                           factor_.readBlock(matrix_, p, row, pivot, [&](int i, int j, T value) {
-                             front.lower(top + i, place + j) = value;
-                           });
-                         });
-
-    const EntryRange entries = symbolic_.rowPatternOf(pivot);
-    for (int64_t q = entries.begin; q < entries.end; ++q) {
-      const int position = symbolic_.rowPatternColumn[q];
-      const int left = maps_.columns[position * side] - front.pivotCount;
-      factor_.readBlock(matrix_, symbolic_.rowPatternSource[q], pivot, position,
-                        [&](int i, int j, T value) { front.upper(left + j, place + i) = value; });
-    }
   }
 }
 

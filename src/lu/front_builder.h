@@ -37,7 +37,6 @@ class LUFrontBuilder {
   void countDelayedIndices(int s);
   bool placeBlock(const LUFront<T>& shape);
   void writePermutations(const LUFront<T>& front) const;
-  void assembleOriginalEntries(const LUFront<T>& front);
   bool createContribution(LUFront<T>& front);
 
   const LUFactor<T> factor_;

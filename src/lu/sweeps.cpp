@@ -1,64 +1,201 @@
-// Each step gathers the rows that a front touches, works on them densely, and scatters the result.
-// Pivoting and delays show only in the indices. With e pivots eliminated, a front's factors are
-//
-//   [ L11\U11  U12  U13 ]      U12 lies in the delayed columns of `lower`,
-//   [   L21             ]      and U13 is the transpose of the first e columns of `upper`.
+// With e pivots eliminated, the factors in a front are two trapezoids of e columns: L, which has a
+// row for each row of the front, and U^T, which has one for each column. A solve goes forward
+// through one and backward through the transpose of the other. Pivoting and delays show only in the
+// indices.
 
 #include "lu/sweeps.h"
 
 #include "dense/blas.h"
 
+#include <array>
+
 namespace norv {
 namespace {
 
+// Most fronts are at most this wide, and have only scalar rows that the analysis foresaw. Their few
+// unknowns stay in registers and their other rows are used where they lie. The remaining fronts are
+// gathered, for the dense routines.
 template <Element T>
-struct Factors {
-  explicit Factors(const LUFront<T>& front, int e)
-      : pivots(front.lower.block(0, 0, e, e)),
-        l21(front.lower.trailing(e, 0).columnBlock(0, e)),
-        u12(front.lower.block(0, e, e, front.delayedCount())),
-        u13Transposed(front.upper.columnBlock(0, e)) {}
+constexpr int kNarrow = kIsComplex<T> ? 3 : 8;
 
-  MatrixView<T> pivots;
-  MatrixView<T> l21;
-  MatrixView<T> u12;
-  MatrixView<T> u13Transposed;
+// A sweep reads half of each small block, and in one direction takes the blocks against the order
+// of their addresses. The processor cannot foresee that, so it is told this many fronts ahead.
+constexpr int kLookAhead = 4;
+
+template <typename X>
+[[gnu::always_inline]] inline void Prefetch(const X* first, int64_t count) {
+  constexpr int64_t kLine = 64 / sizeof(X);
+  for (int64_t i = 0; i < std::min(count, 64 * kLine); i += kLine) __builtin_prefetch(first + i);
+}
+
+template <Element T, LUAxis kAxis>
+class Trapezoid {
+ public:
+  explicit Trapezoid(const LUFront<T>& front) : front_(front), e_(front.eliminatedCount) {}
+
+  bool isNarrow() const {
+    const LUFrontAxis& axis = front_[kAxis];
+    return e_ <= kNarrow<T> && e_ == axis.pivotCount && axis.extraCount == 0 && axis.blockSize == 1;
+  }
+
+  // The rows of the pivots, and those that come after all candidates.
+  T top(int i, int j) const { return kIsL ? front_.lower(i, j) : front_.lower(j, i); }
+  MatrixView<T> bottom() const {
+    return (kIsL ? front_.lower.trailing(front_.pivotCount, 0) : front_.upper).columnBlock(0, e_);
+  }
+
+  T divideByPivot(T value, int j) const { return kIsL ? value : value / front_.lower(j, j); }
+
+  // A call that does nothing but prefetch would be dropped as having no effect.
+  [[gnu::always_inline]] void prefetch() const {
+    const MatrixView<T> bulk = kIsL ? front_.lower : front_.upper;
+    Prefetch(bulk.data(), bulk.stride() * e_);
+    Prefetch(front_[kAxis].permutation.data(), e_);
+    for (int j = 0; !kIsL && j < std::min(e_, 2 * kNarrow<T>); ++j)
+      Prefetch(&front_.lower(0, j), j + 1);
+  }
+
+  // head = top^-1 head, then rest -= bottom head.
+  void forward(MatrixView<T> head, MatrixView<T> rest) const {
+    solveTop(kIsL ? CblasNoTrans : CblasTrans, head);
+    forEachBottomPart(rest, [&](bool transposed, MatrixView<T> part, MatrixView<T> rows) {
+      dense::Gemm(transposed ? CblasTrans : CblasNoTrans, CblasNoTrans, -1, part, head, 1, rows);
+    });
+  }
+
+  // head = top^-T (head - bottom^T rest).
+  void backward(MatrixView<T> head, MatrixView<T> rest) const {
+    forEachBottomPart(rest, [&](bool transposed, MatrixView<T> part, MatrixView<T> rows) {
+      dense::Gemm(transposed ? CblasNoTrans : CblasTrans, CblasNoTrans, -1, part, rows, 1, head);
+    });
+    solveTop(kIsL ? CblasTrans : CblasNoTrans, head);
+  }
+
+ private:
+  static constexpr bool kIsL = kAxis == LUAxis::kRows;
+
+  void solveTop(CBLAS_TRANSPOSE op, MatrixView<T> head) const {
+    dense::Trsm(CblasLeft, kIsL ? CblasLower : CblasUpper, op, kIsL ? CblasUnit : CblasNonUnit,
+                front_.lower.block(0, 0, e_, e_), head);
+  }
+
+  // The rows of U^T that belong to delayed columns lie, transposed, in `lower`.
+  void forEachBottomPart(MatrixView<T> rest, auto visit) const {
+    if (kIsL) return visit(false, front_.lower.block(e_, 0, rest.rows(), e_), rest);
+    const auto [delayed, others] = rest.splitRows(front_.delayedCount());
+    if (!delayed.empty()) visit(true, front_.lower.block(0, e_, e_, delayed.rows()), delayed);
+    visit(false, bottom(), others);
+  }
+
+  const LUFront<T>& front_;
+  int e_;
 };
 
-// step(factors, head, rest) solves for the head, and sets the rest to what that adds to later rows.
-template <Element T>
-void Forward(const LUFront<T>& front, LUAxis equations, const LUSolveSpace<T>& space, auto step) {
-  const int e = front.eliminatedCount;
-  if (e == 0) return;
-  const LUFrontAxis& axis = front[equations];
-  const MatrixView<T> b = space.b;
-  const MatrixView<T> local(space.scratch, axis.size(), b.columns());
-  for (int r = 0; r < b.columns(); ++r)
-    axis.forEach(0, e, [&](int place, int index) { local(place, r) = b(index, r); });
-  step(Factors(front, e), local.rowBlock(0, e), local.trailing(e, 0));
-  for (int r = 0; r < b.columns(); ++r) {
-    axis.forEach(0, e, [&](int place, int index) { b(index, r) = local(place, r); });
-    axis.forEach(e, axis.size(), [&](int place, int index) { b(index, r) += local(place, r); });
+// Calls body(width), if that is from 1 to kLargest, with the width as a compile-time constant.
+template <int kLargest>
+void WithConstantWidth(int width, auto body) {
+  if (width == kLargest) return body(std::integral_constant<int, kLargest>{});
+  if constexpr (kLargest > 1) WithConstantWidth<kLargest - 1>(width, body);
+}
+
+template <int kWidth, LUAxis kEquations, Element T>
+void ForwardNarrow(const LUFront<T>& front, std::span<T> b) {
+  const Trapezoid<T, kEquations> t(front);
+  const LUFrontAxis& axis = front[kEquations];
+  std::array<T, kWidth> head;
+  for (int i = 0; i < kWidth; ++i) {
+    T& value = b[axis.candidate(i)];
+    head[i] = value;
+    for (int j = 0; j < i; ++j) head[i] -= t.top(i, j) * head[j];
+    value = head[i] = t.divideByPivot(head[i], i);
+  }
+  const MatrixView<T> bottom = t.bottom();
+  for (int i = 0; i < bottom.rows(); ++i) {
+    T sum = 0;
+    for (int j = 0; j < kWidth; ++j) sum += bottom(i, j) * head[j];
+    b[axis.structure[i]] -= sum;
   }
 }
 
-// step(factors, head, rest) solves for the head, given the unknowns of later fronts in the rest.
-template <Element T>
-void Backward(const LUFront<T>& front, LUAxis equations, LUAxis unknowns,
-              const LUSolveSpace<T>& space, auto step) {
+template <int kWidth, LUAxis kUnknowns, Element T>
+void BackwardNarrow(const LUFront<T>& front, std::span<T> b, std::span<T> x) {
+  const Trapezoid<T, kUnknowns> t(front);
+  const LUFrontAxis& axis = front[kUnknowns];
+  std::array<T, kWidth> head;
+  for (int j = 0; j < kWidth; ++j) head[j] = b[front[Other(kUnknowns)].candidate(j)];
+  const MatrixView<T> bottom = t.bottom();
+  for (int i = 0; i < bottom.rows(); ++i) {
+    for (int j = 0; j < kWidth; ++j) head[j] -= bottom(i, j) * x[axis.structure[i]];
+  }
+  for (int i = kWidth - 1; i >= 0; --i) {
+    const T value = x[axis.candidate(i)] = t.divideByPivot(head[i], i);
+    for (int j = 0; j < i; ++j) head[j] -= t.top(i, j) * value;
+  }
+}
+
+template <LUAxis kEquations, Element T>
+void ForwardWide(const LUFront<T>& front, const LUSolveSpace<T>& space) {
+  if (front.eliminatedCount == 0) return;
+  const LUFrontAxis& axis = front[kEquations];
+  const MatrixView<T> b = space.b;
+  const MatrixView<T> local(space.scratch, axis.size(), b.columns());
+  const auto [head, rest] = local.splitRows(front.eliminatedCount);
+  for (int r = 0; r < b.columns(); ++r)
+    axis.forEach(0, axis.size(), [&](int i, int index) { local(i, r) = b(index, r); });
+  Trapezoid<T, kEquations>(front).forward(head, rest);
+  for (int r = 0; r < b.columns(); ++r)
+    axis.forEach(0, axis.size(), [&](int i, int index) { b(index, r) = local(i, r); });
+}
+
+template <LUAxis kUnknowns, Element T>
+void BackwardWide(const LUFront<T>& front, const LUSolveSpace<T>& space) {
   const int e = front.eliminatedCount;
   if (e == 0) return;
-  const LUFrontAxis& axis = front[unknowns];
+  const LUFrontAxis& axis = front[kUnknowns];
   const MatrixView<T> x = space.x;
   const MatrixView<T> local(space.scratch, axis.size(), x.columns());
+  const auto [head, rest] = local.splitRows(e);
   for (int r = 0; r < x.columns(); ++r) {
-    front[equations].forEach(0, e,
-                             [&](int place, int index) { local(place, r) = space.b(index, r); });
-    axis.forEach(e, axis.size(), [&](int place, int index) { local(place, r) = x(index, r); });
+    for (int i = 0; i < e; ++i) head(i, r) = space.b(front[Other(kUnknowns)].candidate(i), r);
+    axis.forEach(e, axis.size(), [&](int i, int index) { local(i, r) = x(index, r); });
   }
-  step(Factors(front, e), local.rowBlock(0, e), local.trailing(e, 0));
-  for (int r = 0; r < x.columns(); ++r)
-    axis.forEach(0, e, [&](int place, int index) { x(index, r) = local(place, r); });
+  Trapezoid<T, kUnknowns>(front).backward(head, rest);
+  for (int r = 0; r < x.columns(); ++r) {
+    for (int i = 0; i < e; ++i) x(axis.candidate(i), r) = head(i, r);
+  }
+}
+
+template <LUAxis kEquations, Element T>
+void Forward(const LUFront<T>& front, const LUSolveSpace<T>& space) {
+  if (!Trapezoid<T, kEquations>(front).isNarrow()) return ForwardWide<kEquations>(front, space);
+  for (int r = 0; r < space.b.columns(); ++r) {
+    WithConstantWidth<kNarrow<T>>(front.eliminatedCount, [&](auto width) {
+      ForwardNarrow<width, kEquations>(front, space.b.column(r));
+    });
+  }
+}
+
+template <LUAxis kUnknowns, Element T>
+void Backward(const LUFront<T>& front, const LUSolveSpace<T>& space) {
+  if (!Trapezoid<T, kUnknowns>(front).isNarrow()) return BackwardWide<kUnknowns>(front, space);
+  for (int r = 0; r < space.b.columns(); ++r) {
+    WithConstantWidth<kNarrow<T>>(front.eliminatedCount, [&](auto width) {
+      BackwardNarrow<width, kUnknowns>(front, space.b.column(r), space.x.column(r));
+    });
+  }
+}
+
+template <LUAxis kEquations, Element T>
+void Sweep(const LUFactor<T>& factor, int begin, int end, const LUSolveSpace<T>& space) {
+  constexpr LUAxis kUnknowns = Other(kEquations);
+  for (int s = begin; s < end; ++s) {
+    if (s + kLookAhead < end) Trapezoid<T, kEquations>(factor.front(s + kLookAhead)).prefetch();
+    Forward<kEquations>(factor.front(s), space);
+  }
+  for (int s = end - 1; s >= begin; --s) {
+    if (s - kLookAhead >= begin) Trapezoid<T, kUnknowns>(factor.front(s - kLookAhead)).prefetch();
+    Backward<kUnknowns>(factor.front(s), space);
+  }
 }
 
 }  // namespace
@@ -66,37 +203,13 @@ void Backward(const LUFront<T>& front, LUAxis equations, LUAxis unknowns,
 template <Element T>
 void SolveLUDiagonalBlock(const LUFactor<T>& factor, int begin, int end,
                           const LUSolveSpace<T>& space) {
-  const auto withL = [](const Factors<T>& f, MatrixView<T> head, MatrixView<T> rest) {
-    dense::Trsm(CblasLeft, CblasLower, CblasNoTrans, CblasUnit, f.pivots, head);
-    dense::Gemm(CblasNoTrans, CblasNoTrans, -1, f.l21, head, 0, rest);
-  };
-  const auto withU = [](const Factors<T>& f, MatrixView<T> head, MatrixView<T> rest) {
-    const auto [delayed, others] = rest.splitRows(f.u12.columns());
-    dense::Gemm(CblasNoTrans, CblasNoTrans, -1, f.u12, delayed, 1, head);
-    dense::Gemm(CblasTrans, CblasNoTrans, -1, f.u13Transposed, others, 1, head);
-    dense::Trsm(CblasLeft, CblasUpper, CblasNoTrans, CblasNonUnit, f.pivots, head);
-  };
-  for (int s = begin; s < end; ++s) Forward(factor.front(s), LUAxis::kRows, space, withL);
-  for (int s = end - 1; s >= begin; --s)
-    Backward(factor.front(s), LUAxis::kRows, LUAxis::kColumns, space, withU);
+  Sweep<LUAxis::kRows>(factor, begin, end, space);
 }
 
 template <Element T>
 void SolveLUDiagonalBlockTransposed(const LUFactor<T>& factor, int begin, int end,
                                     const LUSolveSpace<T>& space) {
-  const auto withU = [](const Factors<T>& f, MatrixView<T> head, MatrixView<T> rest) {
-    const auto [delayed, others] = rest.splitRows(f.u12.columns());
-    dense::Trsm(CblasLeft, CblasUpper, CblasTrans, CblasNonUnit, f.pivots, head);
-    dense::Gemm(CblasTrans, CblasNoTrans, -1, f.u12, head, 0, delayed);
-    dense::Gemm(CblasNoTrans, CblasNoTrans, -1, f.u13Transposed, head, 0, others);
-  };
-  const auto withL = [](const Factors<T>& f, MatrixView<T> head, MatrixView<T> rest) {
-    dense::Gemm(CblasTrans, CblasNoTrans, -1, f.l21, rest, 1, head);
-    dense::Trsm(CblasLeft, CblasLower, CblasTrans, CblasUnit, f.pivots, head);
-  };
-  for (int s = begin; s < end; ++s) Forward(factor.front(s), LUAxis::kColumns, space, withU);
-  for (int s = end - 1; s >= begin; --s)
-    Backward(factor.front(s), LUAxis::kColumns, LUAxis::kRows, space, withL);
+  Sweep<LUAxis::kColumns>(factor, begin, end, space);
 }
 
 #define NORV_INSTANTIATE(T, Suffix)                                                         \

@@ -8,6 +8,8 @@
 namespace norv::test {
 namespace {
 
+constexpr double kZero = 1e-9;
+
 // A front as one dense matrix, updated in full after every pivot.
 struct PlainFront {
   PlainFront(const Dense& values, int candidates) : a(values), k(candidates), rows(k), columns(k) {
@@ -35,20 +37,34 @@ struct PlainFront {
     ++e;
   }
 
+  // Stands 1 in for the infinite pivot, and returns whether the row allowed it.
+  bool dropCandidate() {
+    for (int j = e; j < a.columns(); ++j) {
+      if (std::abs(a(e, j)) >= kZero) return false;
+    }
+    a(e, e) = 1;
+    pivotOn(e);
+    return true;
+  }
+
   bool sweep(int end, double threshold) {
-    const int before = e;
+    const bool last = end == k;
+    bool progress = false;
     while (e < end) {
-      const double needed = threshold * std::abs(a(largestRow(e, a.rows()), e));
+      const double largest = std::abs(a(largestRow(e, a.rows()), e));
+      if (largest < kZero && last && dropCandidate()) continue;
+      const double needed = largest < kZero ? kZero : threshold * largest;
       const int r = std::abs(a(e, e)) >= needed ? e : largestRow(e, k);
       if (std::abs(a(r, e)) >= needed) {
         pivotOn(r);
+        progress = true;
         continue;
       }
       swapRow(--end);
       std::swap(columns[e], columns[end]);
       for (int i = 0; i < a.rows(); ++i) std::swap(a(i, e), a(i, end));
     }
-    return e > before;
+    return progress;
   }
 
   void factor(int kernel, double threshold) {
@@ -65,10 +81,9 @@ struct PlainFront {
 };
 
 template <typename T>
-void CompareWithPlainElimination(int kernel, int m, int n, int k, double threshold,
-                                 Random& random) {
-  Dense values = RandomDense<T>(m, n, random);
-  for (int j = 0; j < k && kernel == 0; ++j) values(j, j) += k;
+void CompareWithPlainElimination(int kernel, Dense values, int k, double threshold) {
+  const int m = values.rows();
+  const int n = values.columns();
   PlainFront plain(values, k);
 
   std::vector<int32_t> rows = plain.rows;
@@ -87,11 +102,19 @@ void CompareWithPlainElimination(int kernel, int m, int n, int k, double thresho
   for (int i = 0; i < m * n; ++i) front(i % m, i / m) = Narrow<T>(values(i % m, i / m));
 
   plain.factor(kernel, threshold);
-  ASSERT_EQ(kLUFrontKernelTable<T>[kernel](front, {threshold, 1e-20, true}), plain.e);
+  ASSERT_EQ(kLUFrontKernelTable<T>[kernel](front, {threshold, kZero, true}), plain.e);
   ASSERT_EQ(rows, plain.rows);
   ASSERT_EQ(columns, plain.columns);
   for (int i = 0; i < m * n; ++i) values(i % m, i / m) = front(i % m, i / m);
+  for (int j = 0; j < k; ++j) values(j, j) = std::isinf(values(j, j).real()) ? 1 : values(j, j);
   EXPECT_LT(RelativeError(values, plain.a), 1e-9);
+}
+
+template <typename T>
+Dense RandomFront(int m, int n, bool dominant, Random& random) {
+  Dense values = RandomDense<T>(m, n, random);
+  for (int j = 0; dominant && j < std::min(m, n); ++j) values(j, j) += m;
+  return values;
 }
 
 TEST(LUKernels, ChooseThePivotsOfPlainElimination) {
@@ -104,11 +127,26 @@ TEST(LUKernels, ChooseThePivotsOfPlainElimination) {
          {std::pair{0, 0.0}, {1, 0.0}, {2, 0.1}, {2, 0.8}, {2, 1.0}}) {
       SCOPED_TRACE(testing::Message()
                    << "k " << k << ", kernel " << kernel << ", threshold " << threshold);
-      CompareWithPlainElimination<double>(kernel, m, n, k, threshold, random);
-      if (k <= 100)
-        CompareWithPlainElimination<std::complex<double>>(kernel, m, n, k, threshold, random);
+      using Complex = std::complex<double>;
+      CompareWithPlainElimination<double>(kernel, RandomFront<double>(m, n, kernel == 0, random), k,
+                                          threshold);
+      if (k > 100) continue;
+      CompareWithPlainElimination<Complex>(kernel, RandomFront<Complex>(m, n, kernel == 0, random),
+                                           k, threshold);
     }
   }
+}
+
+// A copy of an earlier row or column vanishes only once the updates that were put off have reached
+// it.
+TEST(LUKernels, DropACandidateOnlyIfItsRowVanishesWithItsColumn) {
+  Random random(1);
+  Dense values = RandomFront<double>(150, 140, true, random);
+  for (const auto& [copy, rowLength] : {std::pair{20, 140}, {110, 140}, {115, 130}, {121, 0}}) {
+    for (int i = 0; i < values.rows(); ++i) values(i, copy) = values(i, copy - 2);
+    for (int j = 0; j < rowLength; ++j) values(copy, j) = values(copy - 2, j);
+  }
+  CompareWithPlainElimination<double>(2, values, 130, 0.1);
 }
 
 }  // namespace

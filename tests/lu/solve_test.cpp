@@ -74,12 +74,14 @@ TYPED_TEST(LUSolve, RandomSystemsThroughEveryViewAndAfterRefactoring) {
     RandomCase<T> problem(type, watch, random);
     Sparse<T> a = problem.next();
     Factored<T> lu(NorvFactor(type, a.matrix(), problem.symbolicOptions, problem.numericOptions));
+    // A lower threshold lets the elements grow more.
+    const double allowed = 10 / std::pow(problem.numericOptions.pivotThreshold, 2);
 
     for (int round = 0; round < 3; ++round) {
       ASSERT_EQ(lu.statusCode, NorvStatusSuccess) << watch.takeMessage();
       const View view = kViews[round];
-      EXPECT_LT(lu.viewed(view).errorOn(Viewed(Meaning(a.matrix()), view), random), 100);
-      EXPECT_LT(lu.errorOn(Meaning(a.matrix()), random), 100);
+      EXPECT_LT(lu.viewed(view).errorOn(Viewed(Meaning(a.matrix()), view), random), allowed);
+      EXPECT_LT(lu.errorOn(Meaning(a.matrix()), random), allowed);
       a = problem.next();
       NorvRefactor<T>(a.matrix(), &lu);
     }
