@@ -30,9 +30,9 @@ void SetScaling(const SymmetricFactor<T>& factor, const NorvMatrix<T>& matrix,
 }
 
 // The workspace has room for as many as the analysis saw.
-int ChooseWorkerCount(const SymmetricSymbolicRecord& symbolic) {
+int ChooseWorkerCount(const SymmetricSymbolicRecord& symbolic, Carver scratch) {
   const int available = std::min(symbolic.threadCount, platform::GetBLASThreadCount());
-  return available > 1 && IsWorthThreads(symbolic) ? available : 1;
+  return available > 1 && IsWorthThreads(symbolic, scratch) ? available : 1;
 }
 
 std::span<const int32_t> MapColumnsToSupernodes(const SymmetricSymbolicRecord& symbolic,
@@ -80,7 +80,7 @@ void RefactorSymmetric(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& 
   SetScaling(factor, matrix, options, carve);
   factor.storage.positivePivots = factor.storage.zeroPivots = factor.storage.negativePivots = 0;
 
-  const int workerCount = ChooseWorkerCount(factor.symbolic);
+  const int workerCount = ChooseWorkerCount(factor.symbolic, carve);
   const int panelWidth = PanelWidth(matrix.structure.blockSize);
   const SupernodeFactorContext<T> context = {
       .factor = factor,

@@ -132,11 +132,20 @@ std::span<Record> TakeFresh(Carver& workspace, int count) {
 
 }  // namespace
 
-bool IsWorthThreads(const SymmetricSymbolicRecord& symbolic) {
-  double work = 0;
-  for (int s = 0; s < symbolic.supernodeCount && work < kLeastWorkForThreads; ++s)
-    work += WorkOf(symbolic, s);
-  return work >= kLeastWorkForThreads;
+// Threads can save at most what lies off the critical path. In a narrow band, that is nothing.
+bool IsWorthThreads(const SymmetricSymbolicRecord& symbolic, Carver scratch) {
+  const std::span<double> pathBelow = scratch.takeFilled<double>(symbolic.supernodeCount, 0);
+  double total = 0;
+  double criticalPath = 0;
+  for (int s = 0; s < symbolic.supernodeCount; ++s) {
+    const double work = WorkOf(symbolic, s);
+    total += work;
+    const bool shared = IsTiled(int(symbolic.rowsOf(s).size()), symbolic.widthOf(s));
+    const int parent = symbolic.supernodeParent[s];
+    double& longest = parent == kNoNode ? criticalPath : pathBelow[parent];
+    longest = std::max(longest, pathBelow[s] + (shared ? 0 : work));
+  }
+  return total - criticalPath >= std::max(kLeastWorkForThreads, total / 4);
 }
 
 template <Element T>

@@ -6,8 +6,8 @@
 
 namespace norv {
 
-// Whether there is enough work to repay waking other threads.
-bool IsWorthThreads(const SymmetricSymbolicRecord& symbolic);
+// Whether there is enough independent work to repay waking other threads.
+bool IsWorthThreads(const SymmetricSymbolicRecord& symbolic, Carver scratch);
 
 // Runs a worker for each scratch of the context. The tasks and locks come from `workspace`.
 template <Element T>
