@@ -9,30 +9,13 @@
 #include "platform/instruction_set.h"
 #include "platform/prefetch.h"
 #include "symmetric/strip_substitution.h"
-#include "symmetric/supernode_view.h"
+#include "symmetric/supernode_panel.h"
 
 #include <optional>
 #include <tuple>
 
 namespace norv {
 namespace {
-
-// The rows of X that the node's rows stand for, as a panel in the workspace.
-template <Element T>
-MatrixView<T> Gather(const SupernodeView<T>& node, const OperandView<T>& x,
-                     std::span<T> workspace) {
-  const MatrixView<T> panel(workspace, node.rows(), x.columns());
-  for (int j = 0; j < x.columns(); ++j)
-    node.forEachRow(0, panel.rows(), [&](int r, int i) { panel(r, j) = x(i, j); });
-  return panel;
-}
-
-// Puts back such a panel, or its first rows.
-template <Element T>
-void Scatter(const SupernodeView<T>& node, MatrixView<T> panel, const OperandView<T>& x) {
-  for (int j = 0; j < x.columns(); ++j)
-    node.forEachRow(0, panel.rows(), [&](int r, int i) { x(i, j) = panel(r, j); });
-}
 
 template <Element T>
 bool IsWorthAPanel(const SupernodeView<T>& node, int rightHandSides) {
@@ -60,11 +43,6 @@ void PrefetchPivots(const SymmetricFactor<T>& factor, int s) {
   platform::Prefetch(node.pivotIndices());
 }
 
-template <Element T>
-CBLAS_DIAG DiagonalOf(const SymmetricFactor<T>& factor) {
-  return factor.isCholesky() ? CblasNonUnit : CblasUnit;
-}
-
 }  // namespace
 
 template <Element T>
@@ -77,11 +55,11 @@ NORV_FLATTEN void SolveSupernodalForward(const NorvOpaqueFactorization<T>& facto
     const SupernodeView<T> node = factor.node(s);
     if (IsWorthAPanel(node, operand.columns())) {
       const MatrixView<T> panel = Gather(node, operand, workspace);
-      dense::TrapezoidForward(DiagonalOf(factor), node.factorColumns(), panel);
+      dense::TrapezoidForward(factor.diagonalOfL(), node.factorColumns(), panel);
       Scatter(node, panel, operand);
     } else {
       for (int j = 0; j < operand.columns(); ++j)
-        SubstituteForward(node, DiagonalOf(factor), operand.column(j));
+        SubstituteForward(node, factor.diagonalOfL(), operand.column(j));
     }
   }
 }
@@ -121,11 +99,11 @@ NORV_FLATTEN void SolveSupernodalBackward(const NorvOpaqueFactorization<T>& fact
     const SupernodeView<T> node = factor.node(s);
     if (IsWorthAPanel(node, operand.columns())) {
       const MatrixView<T> panel = Gather(node, operand, workspace);
-      dense::TrapezoidBackward(DiagonalOf(factor), node.factorColumns(), panel);
+      dense::TrapezoidBackward(factor.diagonalOfL(), node.factorColumns(), panel);
       Scatter(node, panel.rowBlock(0, node.eliminated()), operand);
     } else {
       for (int j = 0; j < operand.columns(); ++j)
-        SubstituteBackward(node, DiagonalOf(factor), operand.column(j));
+        SubstituteBackward(node, factor.diagonalOfL(), operand.column(j));
     }
   }
 }

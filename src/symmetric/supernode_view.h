@@ -92,6 +92,7 @@ struct SymmetricFactor {
 
   bool isCholesky() const { return type == NorvFactorizationLLT; }
   bool delaysPivots() const { return type == NorvFactorizationLDLTTPP; }
+  CBLAS_DIAG diagonalOfL() const { return isCholesky() ? CblasNonUnit : CblasUnit; }
 
   // Supernode s, once it has been factored.
   SupernodeView<T> node(int s) const {
