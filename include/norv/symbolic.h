@@ -12,11 +12,14 @@
 using NorvFactorizationType = uint8_t;
 enum : NorvFactorizationType {
   // For real NorvSymmetric and complex NorvHermitian matrices.
-  NorvFactorizationLLT = 0,               ///< Cholesky, for positive definite matrices.
-  NorvFactorizationLDLTAuto = 1,          ///< Chooses NorvFactorizationLDLTTPP.
-  NorvFactorizationLDLTNoPivoting = 2,    ///< For quasi-definite matrices.
-  NorvFactorizationLDLTBunchKaufman = 3,  ///< Pivots inside each supernode only.
-  NorvFactorizationLDLTTPP = 4,           ///< Threshold pivoting with delays. Gives the inertia.
+  NorvFactorizationLLT = 0,             ///< Cholesky, for positive definite matrices.
+  NorvFactorizationLDLTAuto = 1,        ///< Chooses NorvFactorizationLDLTTPP.
+  NorvFactorizationLDLTNoPivoting = 2,  ///< For quasi-definite matrices.
+
+  /// Pivots inside each supernode only. A column without a pivot there gets the square root of the
+  /// machine epsilon for one, which can cost half the digits, and the status does not show it.
+  NorvFactorizationLDLTBunchKaufman = 3,
+  NorvFactorizationLDLTTPP = 4,  ///< Threshold pivoting with delays. Gives the inertia.
 
   // For matrices of any shape and kind.
   NorvFactorizationHouseholderQR = 40,  ///< Least-squares and minimum-norm solutions.

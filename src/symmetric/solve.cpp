@@ -1,3 +1,5 @@
+// The sweeps visit the supernodes in order, or in reverse. One with little work is solved in place
+// (strip_substitution.h); any other gathers its rows of X into a panel for the dense routines.
 #include "symmetric/solve.h"
 
 #include "core/attributes.h"

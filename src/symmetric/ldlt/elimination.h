@@ -93,9 +93,8 @@ Pivot2x2<T> EliminateLDLTPivot2x2(MatrixView<T> a, int k) {
 // Keeps up to date only the columns that a search from left to right has reached. The others wait,
 // so that nearly all their updates arrive in deep products:
 //
-//   | eliminated | window | rest of the panel    | beyond the panel |
-//                  has all  has the pivots before   has none
-//                  pivots   panelPivots_
+//   columns         | eliminated | window | rest of the panel      | beyond the panel |
+//   pivots received |            | all    | the first panelPivots_ | none             |
 template <Element T>
 class LeftLookingUpdates {
  public:
