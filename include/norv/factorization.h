@@ -22,15 +22,18 @@ struct NorvNumericFactorOptions {
   uint32_t flags = 0;  ///< Reserved.
   NorvScalingMode scalingMode = NorvScalingModeDefault;
 
-  /// An array of NorvReal<T>, one per scalar row. Read with NorvScalingModeUser; otherwise, unless
-  /// NULL, it receives the factors used.
+  /// An array of NorvReal<T>, one per scalar row; for LU, those of the stored rows and then those
+  /// of the stored columns. Read with NorvScalingModeUser; otherwise, unless NULL, it receives the
+  /// factors used.
   void* scaleFactors = nullptr;
 
   /// Threshold pivoting accepts a pivot this large relative to the rest of its column. Larger is
   /// more stable and delays more pivots.
   double pivotThreshold = 0.01;
 
-  /// A pivot candidate of smaller magnitude counts as zero.
+  /// A pivot candidate of smaller magnitude counts as zero. LU with local pivoting puts the square
+  /// root of the precision in its place. LU with threshold pivoting drops an equation and an
+  /// unknown whose whole row and column are that small, and the solve sets that unknown to 0.
   double zeroThreshold = 0x1p-52 * 1e-4;
 };
 
@@ -63,6 +66,8 @@ NORV_SUFFIXED_ALIASES(NorvOpaqueFactorization);
 
 /// Analyses and factors Matrix, which is not needed afterwards. A numerical failure shows only in
 /// the statusCode; refused arguments and failed allocations also reach the errorHandler.
+///
+/// An LU handle starts as the same view as Matrix, so it takes the same transposes.
 template <typename T>
 NORV_API NorvOpaqueFactorization<T> NorvFactor(NorvFactorizationType type, NorvMatrix<T> Matrix);
 template <typename T>

@@ -2,10 +2,15 @@
 // row for each row of the front, and U^T, which has one for each column. A solve goes forward
 // through one and backward through the transpose of the other. Pivoting and delays show only in the
 // indices.
+//
+//   [ L11\U11  U12  U13 ]      U12 lies in the delayed columns of `lower`,
+//   [   L21             ]      and U13 is the transpose of the first e columns of `upper`.
 
 #include "lu/sweeps.h"
 
 #include "dense/blas.h"
+#include "dense/trapezoid.h"
+#include "platform/prefetch.h"
 
 #include <array>
 
@@ -21,12 +26,6 @@ constexpr int kNarrow = kIsComplex<T> ? 3 : 8;
 // A sweep reads half of each small block, and in one direction takes the blocks against the order
 // of their addresses. The processor cannot foresee that, so it is told this many fronts ahead.
 constexpr int kLookAhead = 4;
-
-template <typename X>
-[[gnu::always_inline]] inline void Prefetch(const X* first, int64_t count) {
-  constexpr int64_t kLine = 64 / sizeof(X);
-  for (int64_t i = 0; i < std::min(count, 64 * kLine); i += kLine) __builtin_prefetch(first + i);
-}
 
 template <Element T, LUAxis kAxis>
 class Trapezoid {
@@ -49,43 +48,40 @@ class Trapezoid {
   // A call that does nothing but prefetch would be dropped as having no effect.
   [[gnu::always_inline]] void prefetch() const {
     const MatrixView<T> bulk = kIsL ? front_.lower : front_.upper;
-    Prefetch(bulk.data(), bulk.stride() * e_);
-    Prefetch(front_[kAxis].permutation.data(), e_);
+    platform::Prefetch(std::span(bulk.data(), bulk.stride() * e_));
+    platform::Prefetch(front_[kAxis].permutation);
     for (int j = 0; !kIsL && j < std::min(e_, 2 * kNarrow<T>); ++j)
-      Prefetch(&front_.lower(0, j), j + 1);
+      platform::Prefetch(front_.lower.column(j).first(j + 1));
   }
 
-  // head = top^-1 head, then rest -= bottom head.
-  void forward(MatrixView<T> head, MatrixView<T> rest) const {
-    solveTop(kIsL ? CblasNoTrans : CblasTrans, head);
-    forEachBottomPart(rest, [&](bool transposed, MatrixView<T> part, MatrixView<T> rows) {
-      dense::Gemm(transposed ? CblasTrans : CblasNoTrans, CblasNoTrans, -1, part, head, 1, rows);
-    });
+  // Solves for the first e rows of x, and subtracts their products from the others.
+  void forward(MatrixView<T> x) const {
+    if (kIsL) return dense::TrapezoidForward(CblasUnit, front_.lower.columnBlock(0, e_), x);
+    const auto [u11, u12] = front_.lower.rowBlock(0, e_).splitColumns(e_);
+    const auto [x1, rest] = x.splitRows(e_);
+    const auto [x2, x3] = rest.splitRows(u12.columns());
+    dense::Trsm(CblasLeft, CblasUpper, CblasTrans, CblasNonUnit, u11, x1);
+    if (!u12.empty()) dense::Gemm(CblasTrans, CblasNoTrans, -1, u12, x1, 1, x2);
+    dense::Gemm(CblasNoTrans, CblasNoTrans, -1, bottom(), x1, 1, x3);
   }
 
-  // head = top^-T (head - bottom^T rest).
-  void backward(MatrixView<T> head, MatrixView<T> rest) const {
-    forEachBottomPart(rest, [&](bool transposed, MatrixView<T> part, MatrixView<T> rows) {
-      dense::Gemm(transposed ? CblasNoTrans : CblasTrans, CblasNoTrans, -1, part, rows, 1, head);
-    });
-    solveTop(kIsL ? CblasTrans : CblasNoTrans, head);
+  // Solves with the transpose for the first e rows of x, given the others.
+  void backward(MatrixView<T> x) const {
+    const auto [x1, rest] = x.splitRows(e_);
+    if (kIsL) {
+      const auto [l11, l21] = front_.lower.columnBlock(0, e_).splitRows(e_);
+      dense::Gemm(CblasTrans, CblasNoTrans, -1, l21, rest, 1, x1);
+      return dense::Trsm(CblasLeft, CblasLower, CblasTrans, CblasUnit, l11, x1);
+    }
+    const auto [u11, u12] = front_.lower.rowBlock(0, e_).splitColumns(e_);
+    const auto [x2, x3] = rest.splitRows(u12.columns());
+    if (!u12.empty()) dense::Gemm(CblasNoTrans, CblasNoTrans, -1, u12, x2, 1, x1);
+    dense::Gemm(CblasTrans, CblasNoTrans, -1, bottom(), x3, 1, x1);
+    dense::Trsm(CblasLeft, CblasUpper, CblasNoTrans, CblasNonUnit, u11, x1);
   }
 
  private:
   static constexpr bool kIsL = kAxis == LUAxis::kRows;
-
-  void solveTop(CBLAS_TRANSPOSE op, MatrixView<T> head) const {
-    dense::Trsm(CblasLeft, kIsL ? CblasLower : CblasUpper, op, kIsL ? CblasUnit : CblasNonUnit,
-                front_.lower.block(0, 0, e_, e_), head);
-  }
-
-  // The rows of U^T that belong to delayed columns lie, transposed, in `lower`.
-  void forEachBottomPart(MatrixView<T> rest, auto visit) const {
-    if (kIsL) return visit(false, front_.lower.block(e_, 0, rest.rows(), e_), rest);
-    const auto [delayed, others] = rest.splitRows(front_.delayedCount());
-    if (!delayed.empty()) visit(true, front_.lower.block(0, e_, e_, delayed.rows()), delayed);
-    visit(false, bottom(), others);
-  }
 
   const LUFront<T>& front_;
   int e_;
@@ -139,10 +135,9 @@ void ForwardWide(const LUFront<T>& front, const LUSolveSpace<T>& space) {
   const LUFrontAxis& axis = front[kEquations];
   const MatrixView<T> b = space.b;
   const MatrixView<T> local(space.scratch, axis.size(), b.columns());
-  const auto [head, rest] = local.splitRows(front.eliminatedCount);
   for (int r = 0; r < b.columns(); ++r)
     axis.forEach(0, axis.size(), [&](int i, int index) { local(i, r) = b(index, r); });
-  Trapezoid<T, kEquations>(front).forward(head, rest);
+  Trapezoid<T, kEquations>(front).forward(local);
   for (int r = 0; r < b.columns(); ++r)
     axis.forEach(0, axis.size(), [&](int i, int index) { b(index, r) = local(i, r); });
 }
@@ -154,14 +149,13 @@ void BackwardWide(const LUFront<T>& front, const LUSolveSpace<T>& space) {
   const LUFrontAxis& axis = front[kUnknowns];
   const MatrixView<T> x = space.x;
   const MatrixView<T> local(space.scratch, axis.size(), x.columns());
-  const auto [head, rest] = local.splitRows(e);
   for (int r = 0; r < x.columns(); ++r) {
-    for (int i = 0; i < e; ++i) head(i, r) = space.b(front[Other(kUnknowns)].candidate(i), r);
+    for (int i = 0; i < e; ++i) local(i, r) = space.b(front[Other(kUnknowns)].candidate(i), r);
     axis.forEach(e, axis.size(), [&](int i, int index) { local(i, r) = x(index, r); });
   }
-  Trapezoid<T, kUnknowns>(front).backward(head, rest);
+  Trapezoid<T, kUnknowns>(front).backward(local);
   for (int r = 0; r < x.columns(); ++r) {
-    for (int i = 0; i < e; ++i) x(axis.candidate(i), r) = head(i, r);
+    for (int i = 0; i < e; ++i) x(axis.candidate(i), r) = local(i, r);
   }
 }
 

@@ -24,8 +24,8 @@ class ThresholdPivoting {
     while (left() > kLUPanelWidth && factorPanel()) continue;
     factorLastPanel();
 
-    // A caller's ordering can leave a diagonal block reducible, and with it a front that has rows
-    // below its pivots but no heir. Those rows never feed back, so the best pivot row has to do.
+    // A caller's ordering can leave a singleton inside a diagonal block: a front with rows below
+    // its pivot, but no heir. It updates nothing, so large multipliers do no harm.
     if (left() > 0 && !rules_.mayDelay) {
       weighsOtherRows_ = false;
       factorLastPanel();

@@ -66,12 +66,15 @@ TYPED_TEST(LUFactor, AThresholdOfZeroStillRefusesAZeroPivot) {
   EXPECT_LT(FactorInOrder<TypeParam>(83, a, watch, {.pivotThreshold = 0}).errorOn(a, random), 1);
 }
 
-// In this order the first pivot has a row below it and a column beside it, but lies on no cycle.
-TYPED_TEST(LUFactor, APivotThatNoFrontCouldInheritIsNotDelayed) {
+// In their natural order these are one diagonal block, in which the weak pivot lies on no cycle.
+TYPED_TEST(LUFactor, WeakPivotsOfReducibleBlocksAreEliminated) {
   const Watch watch;
   Random random(1);
-  const Triplets a = {3, 3, {{0, 0, 0.5}, {1, 0, 1}, {1, 1, 1}, {0, 2, 1}, {2, 2, 1}}};
-  EXPECT_LT(FactorInOrder<TypeParam>(83, a, watch, {.pivotThreshold = 1}).errorOn(a, random), 4);
+  for (const Triplets& a :
+       {Triplets{3, 3, {{0, 0, 0.5}, {1, 0, 1}, {1, 1, 1}, {0, 2, 1}, {2, 2, 1}}},
+        Triplets{3, 3, {{0, 0, 2}, {2, 0, 1}, {1, 1, 0.5}, {2, 1, 1}, {0, 2, 1}, {2, 2, 2}}}}) {
+    EXPECT_LT(FactorInOrder<TypeParam>(83, a, watch, {.pivotThreshold = 1}).errorOn(a, random), 4);
+  }
 }
 
 TYPED_TEST(LUFactor, RefusalsAreReported) {
