@@ -193,10 +193,17 @@ TYPED_TEST(LUSolve, IgnoredRowsAndColumnsLeaveTheSquareSystem) {
     ASSERT_EQ(lu.statusCode, NorvStatusSuccess);
     EXPECT_GT(*std::ranges::min_element(factors), 0);
 
-    const Dense b = RandomDense<T>(e.whole.rows, 2, random);
+    const Dense b = RandomDense<T>(e.whole.rows, 1, random);
     const Dense x = lu.solve(b, e.whole.columns);
     EXPECT_LT(BackwardError(core, e.active(x, e.columns), e.active(b, e.rows)), 100 * kEpsilon<T>);
     EXPECT_LT(Norm(x), 1e6) << "an ignored unknown was left unwritten";
+
+    Dense padded(std::max(e.whole.rows, e.whole.columns), 1);
+    for (int i = 0; i < b.rows(); ++i) padded(i, 0) = b(i, 0);
+    Panel<T> inPlace(padded);
+    NorvSolve<T>(lu, inPlace.vector());
+    EXPECT_LT(RelativeError(e.active(inPlace.value(), e.columns), e.active(x, e.columns)),
+              100 * kEpsilon<T>);
 
     const Dense c = RandomDense<T>(e.whole.columns, 2, random);
     const Dense y = lu.viewed(View::kTranspose).solve(c, e.whole.rows);
