@@ -22,8 +22,8 @@ void HappensAfter(void*) {}
 }  // namespace
 
 // Not instrumented, since a thread must read the region's variables to learn the edges' names.
-[[gnu::no_sanitize("thread")]] void ParallelFor(int count, void (*body)(const void*, int),
-                                                const void* closure) {
+__attribute__((no_sanitize("thread"))) void ParallelFor(int count, void (*body)(const void*, int),
+                                                        const void* closure) {
   char fork = 0;
   char join = 0;
   HappensBefore(&fork);

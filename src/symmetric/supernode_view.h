@@ -11,8 +11,8 @@
 //   diagonalPairs | two per column     |  only with pivoting
 //   pivotIndices  | one per column     |
 //
-// The width is that of the analysis plus the columns inherited from the children. Those that could
-// not be eliminated here either come last, and are columns of the parent too.
+// The width is that of the analysis plus the columns inherited from the children. The columns that
+// find no pivot here come last, and are columns of the parent too.
 #pragma once
 
 #include "core/handle.h"

@@ -30,7 +30,7 @@ struct SupernodeFactorContext {
   std::span<const int32_t> supernodeOfColumn;  // By matrix index.
   std::span<const WorkerScratch<T>> scratch;   // By worker.
 
-  // Only in a parallel run.
+  // Only in a parallel run. The locks guard the additions to the blocks.
   std::span<platform::SpinLock> supernodeLocks = {};
   TileTaskPool* tileTaskPool = nullptr;
 };
