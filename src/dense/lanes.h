@@ -71,6 +71,18 @@ struct Lanes {
       return {a.v * factor};
     }
   }
+
+  // Element by element.
+  friend Lanes operator*(const Lanes& a, const Lanes& b) {
+    if constexpr (kIsComplex<T>) {
+      return [&]<int... k>(std::integer_sequence<int, k...>) {
+        return Lanes{a.v * decltype(v){b.v[k & ~1]...} + a.timesI().v * decltype(v){b.v[k | 1]...}};
+      }
+      (std::make_integer_sequence<int, kCount * kParts>{});
+    } else {
+      return {a.v * b.v};
+    }
+  }
 };
 
 // Calls body(0), ..., body(count - 1), for a count of at most kLimit, with no loop left: arrays

@@ -4,66 +4,12 @@
 #include "qr/reflectors.h"
 
 #include "dense/blas.h"
-#include "dense/lanes.h"
-#include "platform/instruction_set.h"
+#include "qr/reflector_loops.h"
 
 #include <algorithm>
 
 namespace norv {
 namespace {
-
-// C = C (I - tau s^H s), where s[0] stands for 1, for a C whose columns fill kHeight registers.
-template <typename L, int kHeight, Element T>
-void ReflectStrip(VectorView<const T> s, T tau, MatrixView<T> c) {
-  const auto lanes = [&](int h) { return h < kHeight - 1 ? L::kCount : c.rows() - h * L::kCount; };
-  const auto load = [&](int h, int i) {
-    return h < kHeight - 1 ? L::Load(&c(h * L::kCount, i))
-                           : L::Load(&c(h * L::kCount, i), lanes(h));
-  };
-  const auto store = [&](L value, int h, int i) { value.store(&c(h * L::kCount, i), 0, lanes(h)); };
-
-  L w[kHeight];
-  dense::Unrolled<kHeight>([&](int h) { w[h] = load(h, 0); });
-  for (int i = 1; i < s.size(); ++i) {
-    const T factor = Conj(s[i]);
-    dense::Unrolled<kHeight>([&](int h) { w[h] = w[h] + load(h, i) * factor; });
-  }
-  dense::Unrolled<kHeight>([&](int h) {
-    w[h] = w[h] * tau;
-    store(load(h, 0) - w[h], h, 0);
-  });
-  for (int i = 1; i < s.size(); ++i) {
-    const T factor = s[i];
-    dense::Unrolled<kHeight>([&](int h) { store(load(h, i) - w[h] * factor, h, i); });
-  }
-}
-
-// The same for any C: in strips of kHeight registers, and then in lower ones.
-template <typename L, int kHeight, Element T>
-void ApplyReflectorFromRight(VectorView<const T> s, T tau, MatrixView<T> c) {
-  while (c.rows() > (kHeight - 1) * L::kCount) {
-    const auto [strip, rest] = c.splitRows(std::min(c.rows(), kHeight * L::kCount));
-    ReflectStrip<L, kHeight>(s, tau, strip);
-    c = rest;
-  }
-  if constexpr (kHeight > 1) ApplyReflectorFromRight<L, kHeight - 1>(s, tau, c);
-}
-
-template <Element T>
-void ApplyOneByOne(const Reflectors<T>& reflectors, ReflectorRange range, Product product,
-                   MatrixView<T> c) {
-  const bool adjoint = product == Product::kQAdjoint;
-  platform::WithWidestVectors([&](auto bytes) {
-    for (int step = 0; step < range.count(); ++step) {
-      const int j = adjoint ? range.end - 1 - step : range.first + step;
-      if (reflectors.tau[j] == T(0)) continue;
-      const int length = reflectors.staircase[j] - j;
-      ApplyReflectorFromRight<dense::Lanes<T, bytes>, 4>(
-          reflectors.vectors.row(j).segment(j, length), ConjIf(adjoint, reflectors.tau[j]),
-          c.columnBlock(j, length));
-    }
-  });
-}
 
 // Reflectors in the WY form, with S = [S1 S2] and S1 square. S1 is a copy, since in the front its
 // ones and zeros are not stored.
@@ -127,7 +73,7 @@ void ApplyBlock(const Reflectors<T>& reflectors, ReflectorRange range, Product p
                 MatrixView<T> c, std::span<T> work) {
   const int length = reflectors.staircase[range.end - 1] - range.first;
   if (length < std::max(kLengthWorthABlock, range.count()))
-    return ApplyOneByOne(reflectors, range, product, c);
+    return ApplyReflectorsUnblocked(reflectors, range, product, c);
   const BlockReflector<T> block(
       reflectors.vectors.block(range.first, range.first, range.count(), length),
       reflectors.tau.subspan(range.first, range.count()));
@@ -141,13 +87,10 @@ template <Element T>
 void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, ReflectorRange range,
                               Product product, MatrixView<T> c, std::span<T> work) {
   if (c.rows() < kRowsWorthABlock || range.count() < 4)
-    return ApplyOneByOne(reflectors, range, product, c);
+    return ApplyReflectorsUnblocked(reflectors, range, product, c);
   const int width = int(std::min<size_t>(work.size() / c.rows(), kReflectorBlock));
-  const int blocks = (range.count() - 1) / width + 1;
-  for (int step = 0; step < blocks; ++step) {
-    const int first = range.first + width * (product == Product::kQ ? step : blocks - 1 - step);
-    ApplyBlock(reflectors, {first, std::min(first + width, range.end)}, product, c, work);
-  }
+  ForEachGroup(range, width, product,
+               [&](ReflectorRange group) { ApplyBlock(reflectors, group, product, c, work); });
 }
 
 #define NORV_INSTANTIATE(T, Suffix)                                                     \

@@ -8,6 +8,7 @@
 #include "dense/element.h"
 #include "dense/matrix_view.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,15 @@ struct ReflectorRange {
 };
 
 enum class Product { kQ, kQAdjoint };
+
+// Calls apply(group) for each `width` reflectors of the range, in the order that they act on C.
+void ForEachGroup(ReflectorRange range, int width, Product product, auto apply) {
+  const int groups = (range.count() + width - 1) / width;
+  for (int k = 0; k < groups; ++k) {
+    const int first = range.first + width * (product == Product::kQ ? k : groups - 1 - k);
+    apply(ReflectorRange{first, std::min(first + width, range.end)});
+  }
+}
 
 // The most reflectors that are applied as one block.
 inline constexpr int kReflectorBlock = 32;

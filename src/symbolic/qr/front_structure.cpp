@@ -18,45 +18,46 @@ class FrontLister {
         position_(work.take<int32_t>(order_.size())),
         listedBy_(work.takeFilled<int32_t>(order_.size(), kNoNode)),
         place_(work.take<int32_t>(order_.size())),
-        ownRows_(work.take<OwnRow>(pattern.rows.blocks())),
-        isTaken_(work.takeFilled<uint8_t>(pattern.rows.blocks(), false)) {
+        rowsByStart_(work.take<int32_t>(pattern.rows.blocks())),
+        rowsBefore_(work.take<int32_t>(CheckedSize(record.factoredColumnCount) + 1)) {
     Invert(order_, position_);
     for (const int ignored : order_.subspan(record.factoredColumnCount))
       listedBy_[ignored] = std::numeric_limits<int32_t>::max();
+    sortRowsByStart();
   }
 
   void list(int f) {
-    const auto ownRows = takeOwnRows(f);
-    listColumns(f, ownRows);
-    listRows(f, ownRows);
+    listColumns(f);
+    listRows(f);
   }
 
  private:
-  // A block row of F, and the pivot of its front in which it begins.
-  struct OwnRow {
-    int32_t block;
-    int32_t firstColumn;
-  };
-
-  std::span<const int32_t> pivotsOf(int f) const {
-    return order_.subspan(record_.frontPivotStart[f], QRFront(record_, f).pivots());
+  // The position of the first column of a block row; beyond all fronts if it takes no part.
+  int startOf(int row) const {
+    int start = record_.factoredColumnCount;
+    if (Weights(pattern_.rows.weights)[row] == 0) return start;
+    forEachColumn(RowsOf(pattern_.rows.lists, row),
+                  [&](int column) { start = std::min(start, position_[column]); });
+    return start;
   }
 
-  // Fronts come in the order of their pivots, so a row belongs to the first that meets it.
-  std::span<const OwnRow> takeOwnRows(int f) {
-    const auto pivots = pivotsOf(f);
-    const Weights rowWeights = pattern_.rows.weights;
-    size_t count = 0;
-    for (int k = 0; k < std::ssize(pivots); ++k) {
-      for (const int row : RowsOf(pattern_.columns.lists, pivots[k] / pattern_.blockSize())) {
-        if (!std::exchange(isTaken_[row], true) && rowWeights[row] > 0)
-          ownRows_[count++] = {row, k};
+  void sortRowsByStart() {
+    std::ranges::fill(rowsBefore_, 0);
+    for (int row = 0; row < pattern_.rows.blocks(); ++row) ++rowsBefore_[startOf(row)];
+    std::partial_sum(rowsBefore_.begin(), rowsBefore_.end(), rowsBefore_.begin());
+    for (int row = pattern_.rows.blocks() - 1; row >= 0; --row)
+      rowsByStart_[--rowsBefore_[startOf(row)]] = row;
+  }
+
+  void forEachColumn(std::span<const int32_t> blocks, auto visit) const {
+    SpecialiseForOne(pattern_.blockSize(), [&](auto b) {
+      for (const int block : blocks) {
+        for (int j = 0; j < b; ++j) visit(block * b + j);
       }
-    }
-    return ownRows_.first(count);
+    });
   }
 
-  void listColumns(int f, std::span<const OwnRow> ownRows) {
+  void listColumns(int f) {
     int32_t* const begin = record_.frontColumn + record_.frontColumnStart[f];
     int32_t* end = begin;
     const auto add = [&](int column) {
@@ -64,18 +65,16 @@ class FrontLister {
       listedBy_[column] = f;
       *end++ = position_[column];
     };
-    const auto pivots = pivotsOf(f);
-    std::ranges::for_each(pivots, add);
+    const int firstPivot = record_.frontPivotStart[f];
+    const int pivotsEnd = record_.frontPivotStart[f + 1];
+    for (int k = firstPivot; k < pivotsEnd; ++k) add(order_[k]);
+    int32_t* const passed = end;
     for (const int child : QRFront(record_, f).children())
       std::ranges::for_each(QRFront(record_, child).passedColumns(), add);
-    const int b = pattern_.blockSize();
-    for (const OwnRow& row : ownRows) {
-      for (const int block : RowsOf(pattern_.rows.lists, row.block)) {
-        for (int j = 0; j < b; ++j) add(block * b + j);
-      }
-    }
+    for (int r = rowsBefore_[firstPivot]; r < rowsBefore_[pivotsEnd]; ++r)
+      forEachColumn(RowsInTurn(pattern_.rows.lists, rowsByStart_, r), add);
 
-    std::sort(begin + pivots.size(), end);
+    std::sort(passed, end);
     for (int k = 0; k < end - begin; ++k) {
       begin[k] = order_[begin[k]];
       place_[begin[k]] = k;
@@ -84,12 +83,15 @@ class FrontLister {
   }
 
   // Calls visit(source, first column in the front) for each row.
-  void forEachRow(const QRFront& front, std::span<const OwnRow> ownRows, auto visit) const {
+  void forEachRow(int f, auto visit) const {
+    const QRFront front(record_, f);
     const int b = pattern_.blockSize();
-    for (const OwnRow& own : ownRows) {
-      for (int row = own.block * b; row < (own.block + 1) * b; ++row) {
-        if (!pattern_.rows.isIgnored(row))
-          visit(RowSource{RowSource::kMatrix, row}, own.firstColumn);
+    const auto ownRows = rowsBefore_.subspan(record_.frontPivotStart[f], front.pivots() + 1);
+    for (int k = 0; k < front.pivots(); ++k) {
+      for (int r = ownRows[k]; r < ownRows[k + 1]; ++r) {
+        for (int row = rowsByStart_[r] * b; row < (rowsByStart_[r] + 1) * b; ++row) {
+          if (!pattern_.rows.isIgnored(row)) visit(RowSource{RowSource::kMatrix, row}, k);
+        }
       }
     }
     for (const int c : front.children()) {
@@ -101,15 +103,14 @@ class FrontLister {
   }
 
   // A counting sort by first column, whose cursors end as the staircase.
-  void listRows(int f, std::span<const OwnRow> ownRows) {
-    const QRFront front(record_, f);
-    const std::span<int32_t> steps = front.perColumn(record_.staircase);
+  void listRows(int f) {
+    const std::span<int32_t> steps = QRFront(record_, f).perColumn(record_.staircase);
     std::ranges::fill(steps, 0);
-    forEachRow(front, ownRows, [&](RowSource, int column) { ++steps[column]; });
+    forEachRow(f, [&](RowSource, int column) { ++steps[column]; });
     std::exclusive_scan(steps.begin(), steps.end(), steps.begin(), 0);
 
     uint64_t* const sources = record_.frontRowSource + record_.frontRowStart[f];
-    forEachRow(front, ownRows, [&](RowSource source, int column) {
+    forEachRow(f, [&](RowSource source, int column) {
       sources[steps[column]++] = source.encode(record_.rowSourceBase);
     });
     record_.frontRowStart[f + 1] = record_.frontRowStart[f] + steps.back();
@@ -124,8 +125,10 @@ class FrontLister {
   std::span<int32_t> listedBy_;
   std::span<int32_t> place_;
 
-  std::span<OwnRow> ownRows_;
-  std::span<uint8_t> isTaken_;
+  // The block rows in the order of startOf, and how many of them start before each position. A row
+  // belongs to the front that has its start as a pivot.
+  std::span<int32_t> rowsByStart_;
+  std::span<int32_t> rowsBefore_;
 };
 
 }  // namespace
@@ -138,7 +141,7 @@ void BuildQRFrontStructure(const FactoredPattern& pattern, QRSymbolicRecord& rec
 }
 
 CheckedSize FrontStructureWorkBytes(const FactoredPattern& pattern) {
-  return CheckedSize(pattern.columns.scalars()) * 12 + CheckedSize(pattern.rows.blocks()) * 9 + 32;
+  return CheckedSize(pattern.columns.scalars()) * 16 + CheckedSize(pattern.rows.blocks()) * 4 + 32;
 }
 
 }  // namespace norv

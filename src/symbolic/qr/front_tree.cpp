@@ -41,12 +41,10 @@ bool CountRows(const NormalPattern& pattern, const FrontTree& tree, std::span<in
   const auto isTaken = work.takeFilled<uint8_t>(pattern.byColumns.rowCount, false);
   std::ranges::fill(rows, 0);
   for (int k = 0; k < tree.ordering.size(); ++k) {
-    const int column = tree.ordering.order[k];
-    const int width = pattern.columnWeights[column];
+    const int width = pattern.columnWeights[tree.ordering.order[k]];
     if (width == 0) continue;
-    for (const int row : RowsOf(pattern.byColumns, column)) {
-      if (!std::exchange(isTaken[row], true)) rows[k] += pattern.rowWeights[row];
-    }
+    for (const int row : RowsInTurn(pattern.byColumns, tree.ordering.order, k))
+      rows[k] += !std::exchange(isTaken[row], true) * pattern.rowWeights[row];
     if (rows[k] < width) return false;
     if (tree.parent[k] != kNoNode)
       rows[tree.parent[k]] += FrontSize{rows[k], tree.count[k], width}.contributionRows();

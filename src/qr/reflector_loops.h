@@ -1,0 +1,14 @@
+// Reflectors applied by our own loops: for a C too thin, or vectors too short, for matrix products
+// to pay.
+#pragma once
+
+#include "qr/reflectors.h"
+
+namespace norv {
+
+// As ApplyReflectorsFromRight, and without a work area.
+template <Element T>
+void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, ReflectorRange range,
+                              Product product, MatrixView<T> c);
+
+}  // namespace norv
