@@ -114,8 +114,10 @@ NORV_API void NorvRefactor(NorvMatrix<T> Matrix, NorvOpaqueFactorization<T>* Fac
                            NorvNumericFactorOptions options, void* workspace);
 
 /// Solves A X = B, where A is the matrix that the handle stands for. With QR, X is the
-/// least-squares solution for a tall A and the minimum-norm solution for a wide one. The
-/// factorization is only read, so several threads may solve with it at once.
+/// least-squares solution for a tall A and the minimum-norm solution for a wide one. With
+/// CholeskyAtA the system is the smaller of A^H A and A A^H (the former for a square A), and a view
+/// transposes that product. The factorization is only read, so several threads may solve with it at
+/// once.
 ///
 /// A failed factorization, operands of the wrong shape and a failed allocation are reported to the
 /// errorHandler and leave X as it was. The forms with a `workspace` (16-byte aligned, of the size

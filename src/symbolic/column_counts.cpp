@@ -6,6 +6,7 @@
 
 #include "core/sparse_matrix.h"
 #include "symbolic/elimination_tree.h"
+#include "symbolic/rows_by_start.h"
 
 #include <algorithm>
 #include <numeric>
@@ -80,7 +81,7 @@ void ComputeColumnCounts(const NorvMatrixStructure& symmetric, Weights weights,
                          std::span<int32_t> count, Carver work) {
   ColumnCounter counter(weights, ordering, parent, count, work);
   for (int k = 0; k < ordering.size(); ++k) {
-    for (const int row : RowsInSweep(symmetric, ordering, k)) counter.addEntry(row, k);
+    for (const int row : RowsInSweep(symmetric, ordering.order, k)) counter.addEntry(row, k);
     counter.finishColumn(k);
   }
 }
@@ -89,28 +90,25 @@ void ComputeColumnCounts(const NorvMatrixStructure& symmetric, Weights weights,
 // clique.
 void ComputeColumnCounts(const NormalPattern& pattern, Permutation ordering,
                          std::span<const int32_t> parent, std::span<int32_t> count, Carver work) {
-  const int m = pattern.byRows.columnCount;
   const int n = ordering.size();
-  const auto forEachColumnOf = [&](int row, auto&& visit) {
-    for (const int column : RowsOf(pattern.byRows, row)) {
-      if (InRange(column, n) && pattern.columnWeights[column] != 0) visit(column);
-    }
+  const auto takesPart = [&](int column) {
+    return InRange(column, n) && pattern.columnWeights[column] != 0;
   };
-
-  const auto firstRow = work.take<int32_t>(n, alignof(int32_t));
-  const auto nextRow = work.take<int32_t>(m, alignof(int32_t));
-  std::ranges::fill(firstRow, kNoNode);
-  for (int row = 0; row < m; ++row) {
-    if (pattern.rowWeights[row] == 0) continue;
-    int first = n;
-    forEachColumnOf(row, [&](int column) { first = std::min(first, ordering.position[column]); });
-    if (first < n) nextRow[row] = std::exchange(firstRow[first], row);
-  }
+  const auto startOf = [&](int row) {
+    int start = n;
+    for (const int column : RowsOf(pattern.byRows, row)) {
+      if (takesPart(column)) start = std::min(start, ordering.position[column]);
+    }
+    return pattern.rowWeights[row] == 0 ? n : start;
+  };
+  const RowsByStart sorted(pattern.byRows.columnCount, n, startOf, work);
 
   ColumnCounter counter(pattern.columnWeights, ordering, parent, count, work);
   for (int k = 0; k < n; ++k) {
-    for (int row = firstRow[k]; row != kNoNode; row = nextRow[row]) {
-      forEachColumnOf(row, [&](int column) { counter.addEntry(column, k); });
+    for (int r = sorted.before[k]; r < sorted.before[k + 1]; ++r) {
+      for (const int column : RowsInSweep(pattern.byRows, sorted.rows, r)) {
+        if (takesPart(column)) counter.addEntry(column, k);
+      }
     }
     counter.finishColumn(k);
   }

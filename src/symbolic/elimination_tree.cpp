@@ -29,7 +29,7 @@ void ComputeEliminationTree(const NorvMatrixStructure& symmetric, Permutation or
   const auto ancestor = work.take<int32_t>(n, alignof(int32_t));
   for (int k = 0; k < n; ++k) {
     parent[k] = ancestor[k] = kNoNode;
-    for (const int row : RowsInSweep(symmetric, ordering, k)) {
+    for (const int row : RowsInSweep(symmetric, ordering.order, k)) {
       if (ordering.position[row] < k) AttachTo(k, ordering.position[row], ancestor, parent);
     }
   }
@@ -47,7 +47,7 @@ void ComputeEliminationTree(const NormalPattern& pattern, Permutation ordering,
   for (int k = 0; k < n; ++k) {
     parent[k] = ancestor[k] = kNoNode;
     if (pattern.columnWeights[ordering.order[k]] == 0) continue;
-    for (const int row : RowsInSweep(pattern.byColumns, ordering, k)) {
+    for (const int row : RowsInSweep(pattern.byColumns, ordering.order, k)) {
       if (!InRange(row, m) || pattern.rowWeights[row] == 0) continue;
       const int previous = std::exchange(rowLastColumn[row], k);
       // A repeated entry meets its own column, which must not become its own parent.

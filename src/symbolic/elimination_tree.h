@@ -20,16 +20,16 @@ namespace norv {
 // The parent of a root, and the end of a linked list.
 inline constexpr int32_t kNoNode = -1;
 
-// The rows of the column at position k, for a sweep through all positions. The columns lie
-// scattered in memory, so those that come soon are fetched now.
+// The rows of column order[k], for a sweep through the whole order. The columns lie scattered in
+// memory, so those that come soon are fetched now.
 inline std::span<const int32_t> RowsInSweep(const NorvMatrixStructure& pattern,
-                                            Permutation ordering, int k) {
+                                            std::span<const int32_t> order, int k) {
   constexpr int kAhead = 8;
-  if (k < ordering.size() - 2 * kAhead) {
-    __builtin_prefetch(pattern.columnPointers + ordering.order[k + 2 * kAhead]);
-    __builtin_prefetch(RowsOf(pattern, ordering.order[k + kAhead]).data());
+  if (k < std::ssize(order) - 2 * kAhead) {
+    __builtin_prefetch(pattern.columnPointers + order[k + 2 * kAhead]);
+    __builtin_prefetch(RowsOf(pattern, order[k + kAhead]).data());
   }
-  return RowsOf(pattern, ordering.order[k]);
+  return RowsOf(pattern, order[k]);
 }
 
 // An m x n pattern A that stands for A^T A.

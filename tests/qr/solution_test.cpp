@@ -97,6 +97,9 @@ Dense SolveSomehow(NorvOpaqueFactorization<T> factored, const Dense& b, int unkn
   return Rows(xb.value(), Range(unknowns));
 }
 
+constexpr int kRightHandSides[] = {1, 2, 7,
+                                   17};  // Q is applied in different ways to few and to many.
+
 // Every view of the factorization solves the system that it stands for.
 template <typename T>
 void ExpectViewsSolve(NorvOpaqueFactorization<T> factored, Problem<T>& problem, Random& random) {
@@ -117,7 +120,7 @@ void ExpectViewsSolve(NorvOpaqueFactorization<T> factored, Problem<T>& problem, 
     const Dense system = Viewed(a, view);
     const Indices& equations = view == View::kPlain ? rows : columns;
     const Indices& unknowns = view == View::kPlain ? columns : rows;
-    const Dense b = RandomDense<T>(system.rows(), random.chance(0.5) ? 1 : 11, random);
+    const Dense b = RandomDense<T>(system.rows(), kRightHandSides[random.integer(0, 3)], random);
     const auto viewed = ViewOf(factored, view);
     const Dense x = SolveSomehow(viewed, b, system.columns(), longest, random);
     NorvCleanup(viewed);
@@ -210,18 +213,20 @@ TYPED_TEST(QRSolution, HandlesLargeFronts) {
   }
 }
 
-// The first front has one row and every column.
+// Row 0 makes the first front 200 columns wide. Every tenth row brings a further column, which
+// starts a new front, so that none has more than 30 rows.
 TYPED_TEST(QRSolution, HandlesFrontsWiderThanAnyIsTall) {
   using T = TypeParam;
-  const int n = 200;
+  const int n = 220;
   Triplets a = {n, n};
-  for (int j = 0; j < n; ++j) a.add(0, j, 1.0 / n);
   for (int j = 0; j < n; ++j) a.add(j, j, 1);
+  for (int j = 0; j < 200; ++j) a.add(0, j, 0.01);
+  for (int k = 0; k < 20; ++k) a.add(10 * k, 200 + k, 0.5);
   Sparse<T> stored(Transpose(a));  // As the adjoint of this, it needs no copy in the workspace.
   Random random(3);
   const Dense b = RandomDense<T>(n, 1, random);
   const auto factored = NorvFactor(kQR, Viewed(stored.matrix(), View::kAdjoint),
-                                   {.orderMethod = NorvOrderMethodUser}, {});
+                                   {NorvFlagNoAmalgamation, NorvOrderMethodUser}, {});
   EXPECT_LT(BackwardError(a, SolveWith(factored, b, n), b), 50 * kEpsilon<T>);
   NorvCleanup(factored);
 }

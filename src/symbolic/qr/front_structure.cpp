@@ -1,6 +1,7 @@
 #include "symbolic/qr/front_structure.h"
 
 #include "core/sparse_matrix.h"
+#include "symbolic/rows_by_start.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,21 +10,31 @@
 namespace norv {
 namespace {
 
+// Calls visit(index) for the scalar rows or columns of these blocks.
+void ForEachScalar(std::span<const int32_t> blocks, auto blockSize, auto visit) {
+  for (const int block : blocks) {
+    for (int j = 0; j < blockSize; ++j) visit(block * blockSize + j);
+  }
+}
+
+// BlockSize is an integer, or the constant 1.
+template <typename BlockSize>
 class FrontLister {
  public:
-  FrontLister(const FactoredPattern& pattern, QRSymbolicRecord& record, Carver work)
-      : pattern_(pattern),
+  FrontLister(const FactoredPattern& pattern, BlockSize blockSize, QRSymbolicRecord& record,
+              Carver work)
+      : rows_(pattern.rows),
+        blockSize_(blockSize),
         record_(record),
         order_(record.columnOrder, pattern.columns.scalars()),
-        position_(work.take<int32_t>(order_.size())),
+        position_(PositionsOf(order_, work)),
         listedBy_(work.takeFilled<int32_t>(order_.size(), kNoNode)),
         place_(work.take<int32_t>(order_.size())),
-        rowsByStart_(work.take<int32_t>(pattern.rows.blocks())),
-        rowsBefore_(work.take<int32_t>(CheckedSize(record.factoredColumnCount) + 1)) {
-    Invert(order_, position_);
+        sorted_(
+            rows_.blocks(), record.factoredColumnCount, [&](int row) { return startOf(row); },
+            work) {
     for (const int ignored : order_.subspan(record.factoredColumnCount))
       listedBy_[ignored] = std::numeric_limits<int32_t>::max();
-    sortRowsByStart();
   }
 
   void list(int f) {
@@ -32,29 +43,18 @@ class FrontLister {
   }
 
  private:
-  // The position of the first column of a block row; beyond all fronts if it takes no part.
+  static std::span<const int32_t> PositionsOf(std::span<const int32_t> order, Carver& work) {
+    const auto position = work.take<int32_t>(order.size());
+    Invert(order, position);
+    return position;
+  }
+
   int startOf(int row) const {
     int start = record_.factoredColumnCount;
-    if (Weights(pattern_.rows.weights)[row] == 0) return start;
-    forEachColumn(RowsOf(pattern_.rows.lists, row),
+    if (Weights(rows_.weights)[row] == 0) return start;
+    ForEachScalar(RowsOf(rows_.lists, row), blockSize_,
                   [&](int column) { start = std::min(start, position_[column]); });
     return start;
-  }
-
-  void sortRowsByStart() {
-    std::ranges::fill(rowsBefore_, 0);
-    for (int row = 0; row < pattern_.rows.blocks(); ++row) ++rowsBefore_[startOf(row)];
-    std::partial_sum(rowsBefore_.begin(), rowsBefore_.end(), rowsBefore_.begin());
-    for (int row = pattern_.rows.blocks() - 1; row >= 0; --row)
-      rowsByStart_[--rowsBefore_[startOf(row)]] = row;
-  }
-
-  void forEachColumn(std::span<const int32_t> blocks, auto visit) const {
-    SpecialiseForOne(pattern_.blockSize(), [&](auto b) {
-      for (const int block : blocks) {
-        for (int j = 0; j < b; ++j) visit(block * b + j);
-      }
-    });
   }
 
   void listColumns(int f) {
@@ -71,8 +71,8 @@ class FrontLister {
     int32_t* const passed = end;
     for (const int child : QRFront(record_, f).children())
       std::ranges::for_each(QRFront(record_, child).passedColumns(), add);
-    for (int r = rowsBefore_[firstPivot]; r < rowsBefore_[pivotsEnd]; ++r)
-      forEachColumn(RowsInTurn(pattern_.rows.lists, rowsByStart_, r), add);
+    for (int r = sorted_.before[firstPivot]; r < sorted_.before[pivotsEnd]; ++r)
+      ForEachScalar(RowsInSweep(rows_.lists, sorted_.rows, r), blockSize_, add);
 
     std::sort(passed, end);
     for (int k = 0; k < end - begin; ++k) {
@@ -85,14 +85,12 @@ class FrontLister {
   // Calls visit(source, first column in the front) for each row.
   void forEachRow(int f, auto visit) const {
     const QRFront front(record_, f);
-    const int b = pattern_.blockSize();
-    const auto ownRows = rowsBefore_.subspan(record_.frontPivotStart[f], front.pivots() + 1);
+    const auto before = sorted_.before.subspan(record_.frontPivotStart[f], front.pivots() + 1);
     for (int k = 0; k < front.pivots(); ++k) {
-      for (int r = ownRows[k]; r < ownRows[k + 1]; ++r) {
-        for (int row = rowsByStart_[r] * b; row < (rowsByStart_[r] + 1) * b; ++row) {
-          if (!pattern_.rows.isIgnored(row)) visit(RowSource{RowSource::kMatrix, row}, k);
-        }
-      }
+      const auto blocks = sorted_.rows.subspan(before[k], before[k + 1] - before[k]);
+      ForEachScalar(blocks, blockSize_, [&](int row) {
+        if (!rows_.isIgnored(row)) visit(RowSource{RowSource::kMatrix, row}, k);
+      });
     }
     for (const int c : front.children()) {
       const QRFront child(record_, c);
@@ -116,19 +114,17 @@ class FrontLister {
     record_.frontRowStart[f + 1] = record_.frontRowStart[f] + steps.back();
   }
 
-  const FactoredPattern& pattern_;
+  const PatternSide& rows_;
+  BlockSize blockSize_;
   QRSymbolicRecord& record_;
   std::span<const int32_t> order_;
 
   // By column of F: its position, the last front that listed it, and its place in that front.
-  std::span<int32_t> position_;
+  std::span<const int32_t> position_;
   std::span<int32_t> listedBy_;
   std::span<int32_t> place_;
 
-  // The block rows in the order of startOf, and how many of them start before each position. A row
-  // belongs to the front that has its start as a pivot.
-  std::span<int32_t> rowsByStart_;
-  std::span<int32_t> rowsBefore_;
+  RowsByStart sorted_;  // A block row belongs to the front in whose pivots it starts.
 };
 
 }  // namespace
@@ -136,8 +132,10 @@ class FrontLister {
 void BuildQRFrontStructure(const FactoredPattern& pattern, QRSymbolicRecord& record, Carver work) {
   record.frontColumnStart[0] = 0;
   record.frontRowStart[0] = 0;
-  FrontLister lister(pattern, record, work);
-  for (int f = 0; f < record.frontCount; ++f) lister.list(f);
+  SpecialiseForOne(pattern.blockSize(), [&](auto blockSize) {
+    FrontLister lister(pattern, blockSize, record, work);
+    for (int f = 0; f < record.frontCount; ++f) lister.list(f);
+  });
 }
 
 CheckedSize FrontStructureWorkBytes(const FactoredPattern& pattern) {

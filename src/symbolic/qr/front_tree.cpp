@@ -43,7 +43,7 @@ bool CountRows(const NormalPattern& pattern, const FrontTree& tree, std::span<in
   for (int k = 0; k < tree.ordering.size(); ++k) {
     const int width = pattern.columnWeights[tree.ordering.order[k]];
     if (width == 0) continue;
-    for (const int row : RowsInTurn(pattern.byColumns, tree.ordering.order, k))
+    for (const int row : RowsInSweep(pattern.byColumns, tree.ordering.order, k))
       rows[k] += !std::exchange(isTaken[row], true) * pattern.rowWeights[row];
     if (rows[k] < width) return false;
     if (tree.parent[k] != kNoNode)

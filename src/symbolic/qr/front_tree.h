@@ -18,7 +18,7 @@ struct FrontTree {
 };
 
 // Completes a tree of which only the ordering is set, and adapts that to the fronts. Returns false
-// if the pattern shows that F cannot have full rank. `work` lends 5n + m 32-bit entries.
+// if the pattern shows that F cannot have full rank. `work` lends 5n + m + 1 32-bit entries.
 [[nodiscard]] bool FormQRFronts(const FactoredPattern& pattern, bool amalgamate, FrontTree& tree,
                                 Carver work);
 

@@ -13,8 +13,10 @@ namespace norv {
 namespace {
 
 CheckedSize RecordBytes(const PatternSide& columns) {
+  constexpr size_t kFieldBytes = 224;
+  static_assert(sizeof(QRSymbolicRecord) <= kFieldBytes);
   const CheckedSize maskBytes = columns.ignoreMask.empty() ? 0 : columns.ignoreMask.size() + 8;
-  return CheckedSize(columns.scalars()) * sizeof(int32_t) + sizeof(QRSymbolicRecord) + maskBytes;
+  return CheckedSize(columns.scalars()) * sizeof(int32_t) + kFieldBytes + maskBytes;
 }
 
 QRSymbolicRecord& LayOutRecord(const FactoredPattern& pattern,

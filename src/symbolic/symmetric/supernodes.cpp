@@ -78,7 +78,7 @@ void BuildSupernodeRowLists(const BlockPattern& pattern, std::span<const int32_t
         const int block = pattern.ordering.order[position];
         supernodeOf[block] = own;
         append(own, block, position);
-        for (const int column : RowsInSweep(pattern.full, pattern.ordering, position)) {
+        for (const int column : RowsInSweep(pattern.full, pattern.ordering.order, position)) {
           for (int s = supernodeOf[column]; s < own && progress[s].lastPosition != position;
                s = progress[s].parent) {
             append(s, block, position);
