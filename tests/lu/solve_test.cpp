@@ -18,7 +18,7 @@ class RandomCase {
       : symbolicOptions(watch.options()),
         random_(random),
         blockSize_(random.chance(0.6) ? 1 : random.integer(2, 3)) {
-    const int blocks = random.integer(1, random.chance(0.1) ? 300 : 60);
+    const int blocks = random.integer(1, (random.chance(0.1) ? 300 : 75) / blockSize_);
     const int n = blocks * blockSize_;
     pattern_ = RandomPattern(n, random);
     const int spans[] = {1, blockSize_, random.chance(0.5) ? n : random.integer(2, 6)};
