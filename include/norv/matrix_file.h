@@ -22,8 +22,9 @@ enum : NorvFileFormat {
 NORV_BEGIN_C_NAMES
 
 /// NorvReadMatrix_Double and its three sisters read a matrix of block size 1. Entries keep the
-/// file's order and repeats stay. A symmetric or Hermitian file must hold the lower triangle. Real
-/// files can be read as complex, but not the reverse.
+/// file's order and repeats stay. A symmetric or Hermitian file must hold the lower triangle: one
+/// with an entry that stands only above the diagonal is refused. Real files can be read as complex,
+/// but not the reverse.
 ///
 /// Unless NULL, `title` receives a string of at most titleLength - 1 characters: the first line of
 /// a Harwell-Boeing file, or "MatrixMarket Matrix".

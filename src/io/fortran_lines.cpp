@@ -1,11 +1,13 @@
 #include "io/fortran_lines.h"
 
+#include "core/carver.h"
 #include "io/number_scanner.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <concepts>
+#include <cstring>
 #include <optional>
 
 namespace norv {
@@ -31,77 +33,75 @@ std::string_view TakeGroup(std::string_view& text) {
   return {};
 }
 
-// One array on its way from the lines of a section to `store`.
+// Calls take(line) for each line of the section, until it returns false.
+bool ForEachLine(LineReader& lines, const Section& section, const auto& take) {
+  for (int64_t l = 0; l < section.lineCount; ++l) {
+    const char* const line = lines.next();
+    if (!line) return RefuseFile("File truncated in %s lines.\n", section.name);
+    if (!take(line))
+      return RefuseFile("Number malformed or out of range in %s lines.\n", section.name);
+  }
+  return true;
+}
+
+bool RefuseShortSection(const Section& section) {
+  return RefuseFile("Too few numbers in %s lines.\n", section.name);
+}
+
+std::string_view TrimEnd(std::string_view line) {
+  return line.substr(0, line.find_last_not_of(kBlanks) + 1);
+}
+
+// Fills one array from line after line. Each way of taking a line advances only if the whole line
+// makes sense that way.
 template <typename Number>
-class ArrayReader {
+class ArrayFiller {
  public:
   using Store = std::function<void(size_t, Number)>;
 
-  ArrayReader(const Section& section, size_t count, int64_t largest, const Store& store)
-      : section_(section), count_(count), largest_(largest), store_(store) {}
+  ArrayFiller(const FieldFormat& format, size_t count, int64_t largest, Store store)
+      : format_(format), count_(count), largest_(largest), store_(std::move(store)) {}
 
-  bool read(LineReader& lines) {
-    for (int64_t l = 0; l < section_.lineCount; ++l) {
-      const char* const line = lines.next();
-      if (!line) return RefuseFile("File truncated in %s lines.\n", section_.name);
-      if (!takeWords(line, Doubts::kFail) && !takeFields(line) && !takeWords(line, Doubts::kPass))
-        return RefuseFile("Number malformed or out of range in %s lines.\n", section_.name);
-    }
-    return stored_ == count_ || RefuseFile("Too few numbers in %s lines.\n", section_.name);
+  bool isFull() const { return stored_ == count_; }
+
+  // Text straight after a number, such as the next one's sign, suggests fields that touch. It has a
+  // plain reading too, for when the widths do not bear that out.
+  bool takeLine(const char* line) {
+    return takeWords(line, /*needsBlanks=*/true) || takeFields(line) ||
+           takeWords(line, /*needsBlanks=*/false);
   }
 
- private:
-  // Two things suggest fields that touch, yet have a plain reading if the widths do not bear that
-  // out: a sign straight after a number, and a line of integer values that is short of numbers.
-  // (Indices that touch need no such hint, since they come out too large.)
-  enum class Doubts { kFail, kPass };
-
-  // Each way of taking a line advances stored_ only if the whole line makes sense that way.
-  bool takeWords(const char* line, Doubts doubts) {
+  bool takeWords(const char* line, bool needsBlanks) {
     NumberScanner text(line);
     size_t k = stored_;
     for (; k < count_; ++k) {
       const std::optional<Number> number = Scan(text);
       if (!number) break;
-      if (!inRange(*number) || (text.runsOn() && !text.atSign())) return false;
-      if (doubts == Doubts::kFail && text.atSign()) return false;
+      if (!inRange(*number) || text.runsOn() || (needsBlanks && !text.atWordEnd())) return false;
       store_(k, *number);
     }
-    if (doubts == Doubts::kFail && holdsIntegerValues() && k < endOfFullLine()) return false;
     stored_ = k;
     return true;
   }
 
-  // Any run of digits can be cut into integers, so those must end where their fields end, and
-  // values, which have no range to keep to, must fill the line exactly.
   bool takeFields(std::string_view line) {
-    const FieldFormat& format = section_.format;
-    if (format.width == 0) return false;
-    line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
+    if (format_.width == 0) return false;
+    line = TrimEnd(line);
+    const size_t end = stored_ + std::min(count_ - stored_, format_.perLine);
     size_t k = stored_;
-    for (; k < endOfFullLine() && !line.empty(); ++k) {
+    for (; k < end && !line.empty(); ++k) {
       char field[kWidestField + 1] = {};
-      line.remove_prefix(line.copy(field, format.width));
-      if (format.isInteger && !std::isdigit(uint8_t(field[format.width - 1]))) return false;
+      line.remove_prefix(line.copy(field, format_.width));
       NumberScanner text(field);
       const std::optional<Number> number = Scan(text);
-      if (!number || !text.atEnd() || !inRange(*number)) return false;
+      if (!number || !text.atEnd() || !inRange(*number) || !looksWritten(field)) return false;
       store_(k, *number);
     }
-    if (holdsIntegerValues() && (k < endOfFullLine() || !line.empty())) return false;
     stored_ = k;
     return true;
   }
 
-  bool holdsIntegerValues() const {
-    return section_.format.isInteger && std::floating_point<Number>;
-  }
-
-  // Where stored_ would stand after a line as full as its format allows.
-  size_t endOfFullLine() const {
-    return stored_ + std::min(count_ - stored_, section_.format.perLine);
-  }
-
+ private:
   static std::optional<Number> Scan(NumberScanner& text) {
     if constexpr (std::integral<Number>) {
       return text.integer();
@@ -113,12 +113,63 @@ class ArrayReader {
   bool inRange(int64_t number) const { return 1 <= number && number <= largest_; }
   bool inRange(double) const { return true; }
 
-  const Section& section_;
+  // Any run of digits can be cut into numbers. But Fortran ends an integer where its field ends,
+  // and gives a real a decimal point, unless it is NaN or Inf.
+  bool looksWritten(const char* field) const {
+    return format_.isInteger ? std::isdigit(uint8_t(field[format_.width - 1]))
+                             : std::strpbrk(field, ".Nn") != nullptr;
+  }
+
+  FieldFormat format_;
   size_t count_;
   int64_t largest_;
-  const Store& store_;
+  Store store_;
   size_t stored_ = 0;
 };
+
+template <typename Number>
+bool ReadLineByLine(LineReader& lines, const Section& section, ArrayFiller<Number> array) {
+  return ForEachLine(lines, section, [&](const char* line) { return array.takeLine(line); }) &&
+         (array.isFull() || RefuseShortSection(section));
+}
+
+// Whether the line is as long as some number of fields that its format allows.
+bool HasWholeFields(std::string_view line, const FieldFormat& format) {
+  const size_t length = TrimEnd(line).size();
+  return format.width > 0 && length % format.width == 0 && length / format.width <= format.perLine;
+}
+
+// Integer values have neither a range nor a decimal point to betray that two of them touch, so no
+// single line can tell. The whole section is read both ways, and the way that fills the array
+// holds.
+bool ReadIntegerValues(LineReader& lines, const Section& section, size_t count,
+                       const ArrayFiller<double>::Store& store) {
+  const Allocation block(CheckedSize(count) * 2 * sizeof(double));
+  if (!block) return RefuseFile("Cannot hold %zu integer values.\n", count);
+  Carver carve(block);
+  const std::span<double> words = carve.take<double>(count);
+  const std::span<double> fields = carve.take<double>(count);
+  ArrayFiller<double> byBlanks(section.format, count, 0, [&](size_t k, double x) { words[k] = x; });
+  ArrayFiller<double> byWidths(section.format, count, 0,
+                               [&](size_t k, double x) { fields[k] = x; });
+
+  bool blanksHold = true;
+  bool widthsHold = true;
+  const auto takeBothWays = [&](const char* line) {
+    blanksHold = blanksHold && byBlanks.takeWords(line, /*needsBlanks=*/false);
+    widthsHold = widthsHold && HasWholeFields(line, section.format) && byWidths.takeFields(line);
+    return blanksHold || widthsHold;
+  };
+  if (!ForEachLine(lines, section, takeBothWays)) return false;
+  blanksHold = blanksHold && byBlanks.isFull();
+  widthsHold = widthsHold && byWidths.isFull();
+
+  if (!blanksHold && !widthsHold) return RefuseShortSection(section);
+  if (blanksHold && widthsHold && !std::ranges::equal(words, fields))
+    return RefuseFile("The value lines read differently by their blanks and by their format.\n");
+  for (size_t k = 0; k < count; ++k) store(k, blanksHold ? words[k] : fields[k]);
+  return true;
+}
 
 }  // namespace
 
@@ -140,12 +191,14 @@ FieldFormat TakeFieldFormat(std::string_view& text) {
 
 bool ReadIntegers(LineReader& lines, const Section& section, size_t count, int64_t largest,
                   const std::function<void(size_t, int64_t)>& store) {
-  return ArrayReader<int64_t>(section, count, largest, store).read(lines);
+  return ReadLineByLine(lines, section,
+                        ArrayFiller<int64_t>(section.format, count, largest, store));
 }
 
 bool ReadReals(LineReader& lines, const Section& section, size_t count,
                const std::function<void(size_t, double)>& store) {
-  return ArrayReader<double>(section, count, 0, store).read(lines);
+  if (section.format.isInteger) return ReadIntegerValues(lines, section, count, store);
+  return ReadLineByLine(lines, section, ArrayFiller<double>(section.format, count, 0, store));
 }
 
 }  // namespace norv

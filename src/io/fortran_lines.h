@@ -7,7 +7,8 @@
 //   (3D21.15)     "0.946965178467475E+060.473482563570358E+06"
 //
 // So a line is read by its blanks, and is cut by the declared widths only if that cannot be right:
-// an integer comes out too large, or a number runs on into more digits.
+// an integer comes out too large, or a number runs on into more digits. Integer values give neither
+// hint, and are judged by their whole section.
 #pragma once
 
 #include "io/reading.h"

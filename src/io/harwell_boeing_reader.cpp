@@ -145,7 +145,8 @@ NorvMatrix<T>* ReadHarwellBoeing(std::FILE* file, std::span<char> title) {
   if (header.rightHandSideLines > 0) SkipRightHandSideLine(lines);
   if (!ReadPattern(lines, header, block.pointers(), block.rows())) return nullptr;
   if (header.hasValues() && !ReadValues(lines, header, block.values())) return nullptr;
-  return block.detach();
+  const NorvMatrixKind kind = block.structure().attributes.kind;
+  return CheckLowerTriangleIsWhole(kind, block.pointers(), block.rows()) ? block.detach() : nullptr;
 }
 
 #define NORV_INSTANTIATE(T, Suffix) \

@@ -4,7 +4,7 @@
 // lower triangle. So the matrix is first copied into that plain form, and the copy is printed.
 
 #include "core/attributes.h"
-#include "core/sparse_matrix.h"
+#include "core/stored_elements.h"
 #include "io/formats.h"
 #include "io/matrix_block.h"
 
@@ -14,8 +14,6 @@
 
 namespace norv {
 namespace {
-
-bool IsMirrored(NorvMatrixKind kind) { return kind == NorvSymmetric || kind == NorvHermitian; }
 
 template <Element T>
 bool IsWritable(const NorvMatrix<T>& A) {
@@ -28,33 +26,23 @@ bool IsWritable(const NorvMatrix<T>& A) {
   return A.values || EntryCount(s) == 0;
 }
 
-// Calls visit(i, value) for the scalars stored in scalar column j, except those that the kind
-// ignores. A unit diagonal is supplied, where it keeps ascending rows ascending.
+// The stored elements of scalar column j, and a unit diagonal where it keeps ascending rows
+// ascending.
 template <Element T>
 void ForEachInStoredColumn(const NorvMatrix<T>& A, int j, const auto& visit) {
-  const NorvStructureFor<T>& s = A.structure;
-  const bool isLower = s.attributes.lowerTriangle;
-  const bool isUnit = s.attributes.kind == NorvKindUnitTriangular;
-  const auto counts = [&](int i) {
-    return s.attributes.kind == NorvOrdinary || (i == j ? !isUnit : (i > j) == isLower);
-  };
-  const int size = s.blockSize;
+  const bool isLower = A.structure.attributes.lowerTriangle;
+  const bool isUnit = A.structure.attributes.kind == NorvKindUnitTriangular;
   if (isUnit && isLower) visit(j, T{1});
-  for (int64_t k = s.columnPointers[j / size]; k < s.columnPointers[j / size + 1]; ++k) {
-    if (!InRange(s.rowIndexArray[k], s.rowCount)) continue;
-    int i = s.rowIndexArray[k] * size;
-    for (const T value : BlockAt(A.values, k, size).column(j % size)) {
-      if (counts(i)) visit(i, value);
-      ++i;
-    }
-  }
+  ForEachStoredElement(A, j, visit);
   if (isUnit && !isLower) visit(j, T{1});
 }
 
 // Calls visit(row, column, value) for each entry that the file is to hold.
 template <Element T>
 void ForEachFileEntry(const NorvMatrix<T>& A, const auto& visit) {
-  const NorvAttributesFor<T> attributes = A.structure.attributes;
+  NorvAttributesFor<T> attributes = A.structure.attributes;
+  // A Hermitian matrix is its own adjoint, whatever imaginary parts its diagonal holds.
+  if (attributes.kind == NorvHermitian && IsConjugated(attributes)) attributes.transposed = false;
   const int storedColumns = StoredShape(A.structure).columns;
   for (int j = 0; j < storedColumns; ++j) {
     ForEachInStoredColumn(A, j, [&](int i, T stored) {

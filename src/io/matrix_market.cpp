@@ -154,7 +154,7 @@ bool ReadEntries(LineReader& lines, const Header& header, const MatrixBlock<T>& 
   ColumnBuilder<T> columns(block, header.counts);
   while (const char* const line = lines.next()) {
     for (NumberScanner text(line); entries.takeField(text);) {
-      if (!text.atSign() && text.runsOn()) return RefuseFile("Malformed number in entry lines.\n");
+      if (text.runsOn()) return RefuseFile("Malformed number in entry lines.\n");
       if (const Entry* entry = entries.completed(); entry && !columns.append(*entry)) return false;
     }
   }
@@ -172,7 +172,8 @@ NorvMatrix<T>* ReadMatrixMarket(std::FILE* file, std::span<char> title) {
 
   MatrixBlock<T> block(header.counts, /*hasValues=*/true);
   if (!CheckAllocated(block, header.counts) || !CheckShapeSuitsKind(header.counts, header.kind) ||
-      !ReadEntries(lines, header, block)) {
+      !ReadEntries(lines, header, block) ||
+      !CheckLowerTriangleIsWhole(header.kind, block.pointers(), block.rows())) {
     return nullptr;
   }
   block.structure().attributes = {.lowerTriangle = true, .kind = header.kind};

@@ -68,11 +68,14 @@ std::optional<double> NumberScanner::real() {
 }
 
 bool NumberScanner::runsOn() const {
+  if (*next_ == '+' || *next_ == '-') return false;
   for (const char* c = next_; *c != '\0' && *c != '%' && !std::isspace(uint8_t(*c)); ++c) {
     if (std::isdigit(uint8_t(*c))) return true;
   }
   return false;
 }
+
+bool NumberScanner::atWordEnd() const { return *next_ == '\0' || std::isspace(uint8_t(*next_)); }
 
 bool NumberScanner::atEnd() const { return next_[std::strspn(next_, kBlanks)] == '\0'; }
 

@@ -20,10 +20,11 @@ class NumberScanner {
   std::optional<double> real();
 
   // Whether the word in which the last number ended has further digits, as when two numbers touch
-  // or one has a decimal comma. What was taken may then be only a part of what was meant.
+  // or one has a decimal comma. What was taken may then be only a part of what was meant. A sign
+  // starts the next number, and does not count.
   bool runsOn() const;
 
-  bool atSign() const { return *next_ == '+' || *next_ == '-'; }
+  bool atWordEnd() const;
   bool atEnd() const;
 
  private:

@@ -51,4 +51,9 @@ bool CheckAllocated(const MatrixBlock<T>& block, const MatrixCounts& counts) {
 
 bool CheckShapeSuitsKind(const MatrixCounts& counts, NorvMatrixKind kind);
 
+// A symmetric or Hermitian matrix is taken from its lower triangle, so an entry that a file holds
+// only above the diagonal would be lost without a word.
+bool CheckLowerTriangleIsWhole(NorvMatrixKind kind, std::span<const int64_t> pointers,
+                               std::span<const int32_t> rows);
+
 }  // namespace norv

@@ -36,6 +36,7 @@ TYPED_TEST(HarwellBoeingReader, ReadsOneMatrixInManySpellings) {
       {.formats = "(1I1) (3I2) (3F2.0)\n", .values = "15.0 -0.25 300.0\n"},
       {.lineCounts = "4 1 1 2\n", .formats = "()()(2I1)\n", .values = "015\n-.25 300\n"},
       {.values = "1.5E+01-2.5E-01+3.0E+02\n"},
+      {.formats = "()()(3F2.0)\n", .values = "15.000-.25 300\n"},
 
       // Right-hand sides, with their header line or without.
       {.lineCounts = "4 1 1 1 1\n", .pointers = "F 1 0\n1 3 4\n", .values = "15 -.25 300\n1 2\n"},
@@ -64,15 +65,22 @@ TYPED_TEST(HarwellBoeingReader, ReadsOneMatrixInManySpellings) {
   }
 }
 
-TYPED_TEST(HarwellBoeingReader, CutsIntegerValuesThatTouch) {
+Lines IntegerValues(const char* twoLines) {
+  return {.lineCounts = "4 1 1 2\n",
+          .type = "IUA 120 2 3 0\n",
+          .formats = "()()(2I4)\n",
+          .values = twoLines};
+}
+
+TYPED_TEST(HarwellBoeingReader, CutsIntegerValuesOnlyIfEveryLineKeepsToTheFormat) {
   const std::pair<const char*, std::vector<Number>> cases[] = {
-      {" 150-2003000\n", {150, -200, 3000}},
-      {"-15020003000\n", {-150, 2000, 3000}},
-      {"1 2 345678\n", {1, 2, 345678}}};
+      {" 150-200\n3000\n", {150, -200, 3000}},
+      {"-1502000\n  307777\n", {-150, 2000, 30}},
+      {"1 2\n345678\n", {1, 2, 345678}},
+      {"12345678\n9 10\n", {12345678, 9, 10}}};
   for (const auto& [values, expected] : cases) {
     SCOPED_TRACE(values);
-    const Lines lines = {.type = "IUA 120 2 3 0\n", .formats = "()()(3I4)\n", .values = values};
-    const auto A = ReadText<TypeParam>(kFormat, lines.text());
+    const auto A = ReadText<TypeParam>(kFormat, IntegerValues(values).text());
     ASSERT_TRUE(A);
     ExpectArrays(*A, {0, 2, 3}, {8, 99, 119}, expected);
   }
@@ -149,6 +157,11 @@ TEST(HarwellBoeingRefusal, NamesWhatIsWrong) {
       {{.rows = "9 100 121\n"}, badRow},
       {{.rows = "9 100 4294967297\n"}, badRow},
       {{.values = "15 -0.25\n"}, "Too few numbers in value lines.\n"},
+      {{.formats = "()()(3F4.2)\n", .values = "1.5025003.00\n"}, badValue},
+      {IntegerValues("12345678\n   9  10\n"),
+       "The value lines read differently by their blanks and by their format.\n"},
+      {{.type = "RSA 2 2 3 0\n", .pointers = "1 2 4\n", .rows = "1 1 2\n"},
+       "Entry (1, 2) has no mirror image in the lower triangle.\n"},
       {{.values = "15 -0.25 300,5\n"}, badValue},
       {{.values = "0.15E+020.25E+000.30E+03\n"}, badValue}};
   for (const auto& [lines, message] : cases)

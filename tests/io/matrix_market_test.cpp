@@ -48,6 +48,13 @@ TYPED_TEST(MatrixMarket, ObeysTheBanner) {
   }
 }
 
+TYPED_TEST(MatrixMarket, KeepsBothTrianglesOfASymmetricFile) {
+  const auto A =
+      ReadText<TypeParam>(kFormat, "%%MatrixMarket symmetric\n3 3 4\n3 1 6\n2 1 5\n1 1 4\n1 3 6\n");
+  ASSERT_TRUE(A);
+  ExpectArrays(*A, {0, 3, 3, 4}, {2, 1, 0, 0}, {6, 5, 4, 6});
+}
+
 TYPED_TEST(MatrixMarket, RefusesBadFiles) {
   const char* const order = "Error, columns are expected to appear in increasing order.\n";
   const char* const malformed = "Malformed number in entry lines.\n";
@@ -64,6 +71,8 @@ TYPED_TEST(MatrixMarket, RefusesBadFiles) {
        "Cannot hold a 1 x 1 matrix with 4611686018427387904 entries.\n"},
       {"%%MatrixMarket symmetric\n2 3 0\n",
        "A symmetric or Hermitian matrix must be square, but is 2 x 3.\n"},
+      {"%%MatrixMarket symmetric\n3 3 3\n2 1 5\n1 2 5\n1 3 6\n",
+       "Entry (1, 3) has no mirror image in the lower triangle.\n"},
       {"3 3 2\n1 3 1\n1 2 1\n", order},
       {"3 3 1\n1 1 1\n1 3 1\n1 2 1\n", order},
       {"3 3 3\n1 1 1\n1 2 1\n1 3\n",
