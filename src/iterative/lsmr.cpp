@@ -10,10 +10,12 @@
 namespace norv {
 namespace {
 
-// Returns the norm that x had.
+// Returns the norm that x had. One that overflows becomes NaN: dividing by it would leave zeros,
+// which pass for a solved column.
 template <Element T>
 Real<T> MakeUnit(VectorView<T> x) {
-  const Real<T> norm = Norm(x);
+  Real<T> norm = Norm(x);
+  if (std::isinf(norm)) norm = std::numeric_limits<Real<T>>::quiet_NaN();
   Normalise(x, norm, x);
   return norm;
 }
@@ -85,8 +87,7 @@ void LSMRIteration<T>::finish() const {
   system_.precondition(S1_, system_.X, CblasNoTrans);
 }
 
-// Once A^H r is exactly zero the Krylov space is exhausted, and a further step would divide by
-// zero.
+// Once A^H r is exactly zero the Krylov space is exhausted: a further step would divide by zero.
 template <Element T>
 bool LSMRIteration<T>::isActive(int j) const {
   return !converged_[j] && columns_[j].recurrence.relativeNormAr() != 0;
@@ -102,8 +103,8 @@ void LSMRIteration<T>::multiplyByAdjoint(bool addTo) const {
   for (int j = 0; j < system_.nrhs(); ++j) Axpy(1, Column(S2_, j), Column(V_, j));
 }
 
-// beta u = A M^-1 v - alpha u, and v *= -beta to await the adjoint product. False if every beta is
-// 0.
+// beta u = A M^-1 v - alpha u, and v *= -beta to await the adjoint product. Returns whether any
+// column needs that product.
 template <Element T>
 bool LSMRIteration<T>::nextLeftVectors() const {
   for (int j = 0; j < system_.nrhs(); ++j) {

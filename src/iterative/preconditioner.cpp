@@ -7,16 +7,16 @@
 #include "core/attributes.h"
 #include "core/carver.h"
 #include "core/dense_operand.h"
+#include "core/stored_elements.h"
 #include "iterative/checks.h"
 
 #include <norv/unchecked/iterative.h>
 
 #include <limits>
+#include <utility>
 
 namespace norv {
 namespace {
-
-bool IsMirrored(NorvMatrixKind kind) { return kind == NorvSymmetric || kind == NorvHermitian; }
 
 // Complex division is done in double precision, where no single-precision operand is extreme.
 template <Element T>
@@ -41,39 +41,17 @@ void BuildJacobiPreconditioner(const NorvMatrix<T>& A, std::span<T> diagonal) {
   }
 }
 
-// Calls visit(i, j, a) for each stored scalar that the kind of A does not ignore.
-template <Element T>
-void ForEachStoredElement(const NorvMatrix<T>& A, auto visit) {
-  const NorvStructureFor<T>& s = A.structure;
-  const auto counts = [attributes = s.attributes](int i, int j) {
-    if (attributes.kind == NorvOrdinary) return true;
-    if (i == j) return attributes.kind != NorvKindUnitTriangular;
-    return attributes.lowerTriangle ? i > j : i < j;
-  };
-  for (int c = 0; c < s.columnCount; ++c) {
-    for (int64_t k = s.columnPointers[c]; k < s.columnPointers[c + 1]; ++k) {
-      if (!InRange(s.rowIndexArray[k], s.rowCount)) continue;
-      const MatrixView<T> block = BlockAt(A.values, k, s.blockSize);
-      for (int jj = 0; jj < s.blockSize; ++jj) {
-        for (int ii = 0; ii < s.blockSize; ++ii) {
-          const int i = s.rowIndexArray[k] * s.blockSize + ii;
-          const int j = c * s.blockSize + jj;
-          if (counts(i, j)) visit(i, j, block(ii, jj));
-        }
-      }
-    }
-  }
-}
-
 template <Element T>
 void BuildColumnScalingPreconditioner(const NorvMatrix<T>& A, std::span<T> diagonal) {
   const NorvAttributesFor<T> attributes = A.structure.attributes;
   std::ranges::fill(diagonal, T(attributes.kind == NorvKindUnitTriangular ? 1 : 0));
-  ForEachStoredElement(A, [&](int i, int j, T a) {
-    if (attributes.transposed) std::swap(i, j);
-    diagonal[j] += std::norm(a);
-    if (IsMirrored(attributes.kind) && i != j) diagonal[i] += std::norm(a);
-  });
+  for (int j = 0; j < StoredShape(A.structure).columns; ++j) {
+    ForEachStoredElement(A, j, [&](int i, T a) {
+      const auto [row, column] = attributes.transposed ? std::pair(j, i) : std::pair(i, j);
+      diagonal[column] += std::norm(a);
+      if (IsMirrored(attributes.kind) && row != column) diagonal[row] += std::norm(a);
+    });
+  }
   for (T& element : diagonal) {
     // An infinite sum would give the factor 0, and so drop the column from the problem.
     const double squares = std::real(element);

@@ -33,8 +33,7 @@ bool CheckTypeNeedsNoRecord(NorvPreconditionerType type, const ErrorFrame& error
   return (type != NorvPreconditionerNone && type != NorvPreconditionerUser) ||
          errors.refuse(
              "Invalid preconditioner type for this call: for no preconditioner, omit the "
-             "parameter. "
-             "User-supplied preconditioners must supply apply() method.");
+             "parameter. User-supplied preconditioners must supply apply() method.");
 }
 
 template <Element T>

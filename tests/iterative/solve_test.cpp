@@ -102,6 +102,13 @@ TYPED_TEST(IterativeSolve, NeverClaimsToSolveWhatCannotBeSolved) {
       EXPECT_EQ(solve(method, Diagonal({1, 2}), bad).first, NorvIterationLimitReached);
       EXPECT_EQ(solve(method, Diagonal({bad, 2}), 1).first, NorvIterationLimitReached);
     }
+    // Every element of b is finite, but its norm is not.
+    const double largest = std::numeric_limits<NorvReal<T>>::max();
+    Panel<T> B(largest * ToDense({2, 1, {{0, 0, 1}, {1, 0, 1}}})), X(Dense(2, 1));
+    EXPECT_EQ(
+        SolvePlainly(method, {}, Sparse<T>(Diagonal({1, 2})).matrix(), B.matrix(), X.matrix()),
+        NorvIterationLimitReached);
+
     if (method == Method::kLSMR) continue;
     EXPECT_EQ(solve(method, Diagonal({0, 0}), 1),
               std::pair(int(NorvIterationLimitReached), Dense(2, 1)));
