@@ -13,6 +13,7 @@
 #include <norv/matrix_file.h>
 #include <norv/multiply.h>
 #include <norv/rank_two.h>
+#include <norv/subfactor.h>
 #include <norv/symbolic.h>
 
 // The per-type entry points with C names that lie under the overloads. They check no arguments.
@@ -21,4 +22,5 @@
 #include <norv/unchecked/iterative.h>
 #include <norv/unchecked/matrix.h>
 #include <norv/unchecked/ordering.h>
+#include <norv/unchecked/subfactor.h>
 #include <norv/unchecked/symbolic.h>
