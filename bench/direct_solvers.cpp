@@ -38,6 +38,15 @@ class Solver {
     NorvSolve(factored_, DenseVector_Double{whole_.rows, b_.data()}, {whole_.columns, x_.data()});
   }
 
+  // Changes one entry a little, and the factorization with it.
+  void update(int row, int column) {
+    const auto rows = whole_.indices.begin();
+    const auto k = std::find(rows + whole_.pointers[column], whole_.indices.end(), row) - rows;
+    stored_.values[k] = whole_.values[k] *= 1.01;
+    const int changed[] = {row, column};
+    NorvUpdateFactor(0, &factored_, 1, changed, matrix());
+  }
+
   void checkSolution(benchmark::State& state) const {
     const double error = BackwardError(whole_, x_, b_);
     state.counters["error"] = error;
@@ -92,6 +101,18 @@ void MeasureMemory(benchmark::State& state, NorvFactorizationType type, NorvMatr
   Require(state, Ledger::live == 0, "memory was not released");
 }
 
+void MeasureGrowth(benchmark::State& state, Solver& small, Solver& large,
+                   const std::function<void(Solver&)>& phase) {
+  small.factorOnce();
+  large.factorOnce();
+  const double before = BestTime(7, [&] { phase(small); });
+  const double after = BestTime(state, [&] { phase(large); });
+  state.counters["n_ms"] = 1e3 * before;
+  state.counters["4n_over_n"] = after / before;
+  large.solve();
+  large.checkSolution(state);
+}
+
 }  // namespace
 
 void RegisterBudgets(const std::string& name, NorvFactorizationType type,
@@ -132,16 +153,34 @@ void RegisterGrowth(const std::string& name, NorvFactorizationType type, Matrix 
     Register("growth/" + name + "/" + phase.first, 7, 1, [=](benchmark::State& state) {
       Solver small(type, make(n));
       Solver large(type, make(4 * n));
-      small.factorOnce();
-      large.factorOnce();
-      const double before = BestTime(7, [&] { (small.*phase.second)(); });
-      const double after = BestTime(state, [&] { (large.*phase.second)(); });
-      state.counters["n_ms"] = 1e3 * before;
-      state.counters["4n_over_n"] = after / before;
-      large.solve();
-      large.checkSolution(state);
+      MeasureGrowth(state, small, large, phase.second);
     });
   }
+}
+
+void RegisterUpdate(const std::string& name, const std::function<Matrix()>& make, Entry entry) {
+  Register("update/" + name, 7, 1, [=](benchmark::State& state) {
+    Solver solver(NorvFactorizationLUAuto, make());
+    solver.factorOnce();
+    const double refactor = BestTime(5, [&] { solver.refactor(); });
+    const double update = BestTime(state, [&] { solver.update(entry.row, entry.column); });
+    state.counters["of_refactor"] = update / refactor;
+    solver.solve();
+    solver.checkSolution(state);
+  });
+}
+
+void RegisterUpdateGrowth(const std::string& name, Matrix (*make)(int), int n) {
+  Register("growth/update/" + name, 7, 1, [=](benchmark::State& state) {
+    Solver small(NorvFactorizationLUAuto, make(n));
+    Solver large(NorvFactorizationLUAuto, make(4 * n));
+    const auto updateEnds = [](Solver& solver) {
+      const Matrix& a = solver.whole();
+      solver.update(a.indices[a.pointers[1] - 1], 0);
+      solver.update(a.rows - 2, a.rows - 2);
+    };
+    MeasureGrowth(state, small, large, updateEnds);
+  });
 }
 
 }  // namespace norv::bench

@@ -25,4 +25,15 @@ void RegisterBudgets(const std::string& name, NorvFactorizationType type,
 void RegisterGrowth(const std::string& name, NorvFactorizationType type, Matrix (*make)(int),
                     int n);
 
+struct Entry {
+  int row;
+  int column;
+};
+
+// What updating an LU factorization for one changed entry costs, against refactoring it.
+void RegisterUpdate(const std::string& name, const std::function<Matrix()>& make, Entry entry);
+
+// The growth of that cost, for a change at each end of a chain: one of them reaches all of it.
+void RegisterUpdateGrowth(const std::string& name, Matrix (*make)(int), int n);
+
 }  // namespace norv::bench

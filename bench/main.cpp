@@ -42,6 +42,17 @@ void RegisterDirectSolvers() {
   RegisterGrowth("QR/WideBand", kQR, WideBand, n);
 }
 
+void RegisterUpdates() {
+  const int k = Side(500);
+  const int centre = k * (k / 2) + k / 2;
+  const auto grid = [=] { return Grid(k, 2, 0, 0.5); };
+  RegisterUpdate("Grid2D/corner", grid, {0, 0});
+  RegisterUpdate("Grid2D/centre", grid, {centre, centre});
+  RegisterUpdate("Grid2D/offDiagonal", grid, {centre + 1, centre});
+  RegisterUpdateGrowth("Tridiagonal", Tridiagonal, Length(100'000));
+  RegisterUpdateGrowth("Arrow", Arrow, Length(100'000));
+}
+
 void MeasureMultiply(benchmark::State& state) {
   Matrix a = Grid(Side(80), 3, 0, 0);
   std::vector<double> x = SampleVector(a.columns);
@@ -80,6 +91,7 @@ int main(int argc, char** argv) {
 
   benchmark::AddCustomContext("G_ms", std::to_string(1e3 * YardstickG()));
   RegisterDirectSolvers();
+  RegisterUpdates();
   Register("Multiply/Grid3D", 30, 1, MeasureMultiply);
   for (const int threads : {1, 8}) Register("CG/Grid3D", 5, threads, MeasureConjugateGradient);
   benchmark::RunSpecifiedBenchmarks();

@@ -15,6 +15,7 @@
 #include <norv/rank_two.h>
 #include <norv/subfactor.h>
 #include <norv/symbolic.h>
+#include <norv/update.h>
 
 // The per-type entry points with C names that lie under the overloads. They check no arguments.
 #include <norv/unchecked/factorization.h>
@@ -24,3 +25,4 @@
 #include <norv/unchecked/ordering.h>
 #include <norv/unchecked/subfactor.h>
 #include <norv/unchecked/symbolic.h>
+#include <norv/unchecked/update.h>

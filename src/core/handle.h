@@ -90,13 +90,13 @@ NorvOpaqueFactorization<T> EmptyFactorization(NorvStatusCode status) {
 template <Element T>
 bool CheckMatchesAnalysis(const NorvMatrix<T>& matrix,
                           const NorvOpaqueSymbolicFactorization& symbolic, const char* owner,
-                          const ErrorFrame& errors) {
+                          const ErrorFrame& errors, const char* name = "Matrix") {
   const NorvStructureFor<T>& s = matrix.structure;
   return (s.rowCount == symbolic.rowCount && s.columnCount == symbolic.columnCount &&
           s.blockSize == symbolic.blockSize &&
           s.attributes.transposed == symbolic.attributes.transposed) ||
          errors.refuse("%s does not match that used for symbolic factorization stored in %s.\n",
-                       "Matrix", owner);
+                       name, owner);
 }
 
 // The analysis states sizes for the two real types; a complex one needs twice that of its

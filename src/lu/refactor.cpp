@@ -1,6 +1,5 @@
 #include "lu/refactor.h"
 
-#include "core/attributes.h"
 #include "core/carver.h"
 #include "lu/coupling.h"
 #include "lu/factor.h"
@@ -48,9 +47,7 @@ void RefactorLU(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& factore
   const LUFactor<T> factor(factored);
   const Carver scratch(workspace, WorkspaceBytes<T>(factored.symbolicFactorization));
   LUFactorStorage<T>& storage = factor.storage;
-  storage.complete = false;
-  storage.standsForConjugate =
-      IsConjugated(matrix.structure.attributes) != storage.firstMatrixWasConjugated;
+  storage.beginWriting(matrix);
 
   PrepareLUScaling(factor, matrix, options, scratch);
   NorvStatusCode status = FactorLUCouplingPart(factor, matrix, scratch);

@@ -6,6 +6,7 @@
 // carved from it in supernode order; one that no longer fits is allocated apart.
 #pragma once
 
+#include "core/attributes.h"
 #include "core/handle.h"
 
 #include <cstddef>
@@ -47,6 +48,12 @@ struct LUFactorStorage : FactorStorageHeader {
   LUSupernodeBlock** supernodeBlocks = nullptr;  // NULL until the supernode is first factored.
   std::byte* tailStart = nullptr;
   uint64_t tailBytes = 0;
+
+  // The factor of `matrix` is about to replace the present one.
+  void beginWriting(const NorvMatrix<T>& matrix) {
+    complete = false;
+    standsForConjugate = IsConjugated(matrix.structure.attributes) != firstMatrixWasConjugated;
+  }
 
   // Judged by address: a carved block may have been overwritten, head and all.
   bool isInTail(const LUSupernodeBlock* block) const {
