@@ -30,8 +30,8 @@ void ForEachUneliminated(const LUFront<T>& front, LUAxis axis, auto visit) {
 }
 
 // Calls put(row, column, scaled element) for the entries of the matrix that lie in the rows and the
-// columns of `maps`, and are not beyond the supernodes up to s on both axes. An entry may come more
-// than once, and its last value counts.
+// columns of `maps`, and whose row or column is an own pivot of s or of an earlier supernode. An
+// entry may come more than once, and its last value counts.
 template <Element T>
 void ForEachEntryWithin(const LUFactor<T>& factor, const NorvMatrix<T>& matrix,
                         const LUFrontMaps& maps, int s, auto put) {
@@ -46,12 +46,12 @@ void ForEachEntryWithin(const LUFactor<T>& factor, const NorvMatrix<T>& matrix,
 
   for (const int column : maps.columns.indices()) {
     if (column >= end) continue;
-    ForEachEntryOfColumn(matrix.structure, symbolic.columnOrder[column / side],
-                         [&](int64_t entry, int r) {
-                           const int position = symbolic.rowPosition[r];
-                           if (position >= symbolic.middleEnd()) return;
-                           for (int i = 0; i < side; ++i) offer(entry, position * side + i, column);
-                         });
+    const int stored = symbolic.columnOrder[column / side];
+    ForEachEntryOfColumn(matrix.structure, stored, [&](int64_t entry, int storedRow) {
+      const int position = symbolic.rowPosition[storedRow];
+      if (position >= symbolic.middleEnd()) return;  // The maps may not reach an ignored row.
+      for (int i = 0; i < side; ++i) offer(entry, position * side + i, column);
+    });
   }
   for (const int row : maps.rows.indices()) {
     if (row >= end) continue;
