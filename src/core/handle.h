@@ -42,6 +42,10 @@ struct SymbolicRecordHeader {
 struct FactorStorageHeader {
   NorvNumericFactorOptions options;
   ReferenceCount referenceCount = {};
+
+  // Whether the last attempt to write the factor succeeded. Each handle to the storage keeps its
+  // own status, so that cannot tell of a failure through another handle.
+  bool complete = false;
 };
 
 template <typename Record = SymbolicRecordHeader>
@@ -67,15 +71,29 @@ inline ErrorFrame ErrorsOf(const NorvOpaqueSymbolicFactorization& symbolic) {
   return ErrorFrame(IsValid(symbolic) ? OptionsOf(symbolic).errorHandler : nullptr);
 }
 
+// Ends every pass that has written to the factor, successful or not.
+template <Element T>
+void ConcludeFactoring(NorvOpaqueFactorization<T>& factored, NorvStatusCode status) {
+  factored.statusCode = status;
+  StorageOf(factored).complete = status == NorvStatusSuccess;
+}
+
+// Looks at the handle alone, so it may be asked while another thread refactors.
 template <Element T>
 bool IsComplete(const NorvOpaqueFactorization<T>& factored) {
   return IsValid(factored.symbolicFactorization) && factored.statusCode == NorvStatusSuccess &&
          factored.numericData;
 }
 
+// What anything that reads the factor must ask first.
+template <Element T>
+bool HoldsFactor(const NorvOpaqueFactorization<T>& factored) {
+  return IsComplete(factored) && StorageOf(factored).complete;
+}
+
 template <Element T>
 bool CheckComplete(const NorvOpaqueFactorization<T>& factored) {
-  return IsComplete(factored) ||
+  return HoldsFactor(factored) ||
          ErrorsOf(factored.symbolicFactorization)
              .refuse("%s does not hold a completed matrix factorization.\n", "Factored");
 }

@@ -45,7 +45,7 @@ struct NumericOperations {
   void (*prepare)(NorvOpaqueFactorization<T>&, const NorvMatrix<T>&,
                   const NorvNumericFactorOptions&, void* factorStorage);
 
-  // Factors into the handle's storage and sets its status.
+  // Factors into the handle's storage and, if it got as far as writing, calls ConcludeFactoring.
   void (*refactor)(const NorvMatrix<T>&, NorvOpaqueFactorization<T>&,
                    const NorvNumericFactorOptions&, void* workspace);
 

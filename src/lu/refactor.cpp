@@ -46,14 +46,12 @@ void RefactorLU(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& factore
                 const NorvNumericFactorOptions& options, void* workspace) {
   const LUFactor<T> factor(factored);
   const Carver scratch(workspace, WorkspaceBytes<T>(factored.symbolicFactorization));
-  LUFactorStorage<T>& storage = factor.storage;
-  storage.beginWriting(matrix);
+  factor.storage.beginWriting(matrix);
 
   PrepareLUScaling(factor, matrix, options, scratch);
   NorvStatusCode status = FactorLUCouplingPart(factor, matrix, scratch);
   if (status == NorvStatusSuccess) status = FactorSupernodes(factor, matrix, scratch);
-  factored.statusCode = status;
-  storage.complete = status == NorvStatusSuccess;
+  ConcludeFactoring(factored, status);
 }
 
 #define NORV_INSTANTIATE(T, Suffix)                                              \

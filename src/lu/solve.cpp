@@ -156,10 +156,6 @@ void SolveLU(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>* b
   const LUFactor<T> factor(factored);
   const LUSymbolicRecord& symbolic = factor.symbolic;
   const LUFactorStorage<T>& storage = factor.storage;
-  if (!storage.complete)
-    return factor.errors().report("%s does not hold a completed matrix factorization.\n",
-                                  "Factored");
-
   const bool transposed = factored.attributes.transposed;
   const bool conjugate = IsConjugated(factored.attributes) != storage.standsForConjugate;
   const Transform<T> rows = {symbolic.rowPosition, storage.rowScaling, factor.blockSize, conjugate};

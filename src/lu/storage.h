@@ -22,10 +22,6 @@ struct LUSupernodeBlock {
 // Bare pointers, because the stated factor size leaves the header no room for lengths.
 template <Element T>
 struct LUFactorStorage : FactorStorageHeader {
-  // False while the blocks are being rewritten, and after that has failed. Handles that share the
-  // storage keep their own status, so theirs cannot tell.
-  bool complete = false;
-
   // It is always the stored arrays that are factored, and the handles keep the view bits of the
   // first matrix. If a refactorization brings the other kind of complex transpose, those bits apply
   // to the conjugate of the factor.
@@ -51,7 +47,6 @@ struct LUFactorStorage : FactorStorageHeader {
 
   // The factor of `matrix` is about to replace the present one.
   void beginWriting(const NorvMatrix<T>& matrix) {
-    complete = false;
     standsForConjugate = IsConjugated(matrix.structure.attributes) != firstMatrixWasConjugated;
   }
 

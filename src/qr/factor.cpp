@@ -98,7 +98,7 @@ void RefactorQR(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& factore
 
   Carver carve(workspace, WorkspaceBytes<T>(factored.symbolicFactorization));
   if (!factor.record.storedColumnsAreRows) general = CopyTransposedMatrix(*general, carve);
-  factored.statusCode = FactorQRFronts(*general, factor, carve);
+  ConcludeFactoring(factored, FactorQRFronts(*general, factor, carve));
 }
 
 #define NORV_INSTANTIATE(T, Suffix)                                                                \

@@ -88,8 +88,8 @@ void RefactorSymmetric(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& 
       .panelWidth = panelWidth,
       .supernodeOfColumn = MapColumnsToSupernodes(factor.symbolic, carve),
       .scratch = CarveScratch(factor, panelWidth, workerCount, carve)};
-  factored.statusCode =
-      workerCount > 1 ? FactorInParallel(context, carve) : FactorSerially(context);
+  ConcludeFactoring(factored,
+                    workerCount > 1 ? FactorInParallel(context, carve) : FactorSerially(context));
 }
 
 #define NORV_INSTANTIATE(T, Suffix)                                                  \

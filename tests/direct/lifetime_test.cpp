@@ -7,6 +7,9 @@
 namespace norv::test {
 namespace {
 
+constexpr NorvFactorizationType kFailOnZeros[] = {
+    NorvFactorizationLLT, NorvFactorizationHouseholderQR, NorvFactorizationLUNoPivoting};
+
 NORV_TYPED_SUITE(Lifetime);
 
 TYPED_TEST(Lifetime, TheLastReferenceFreesWhicheverItIs) {
@@ -32,13 +35,11 @@ TYPED_TEST(Lifetime, TheLastReferenceFreesWhicheverItIs) {
 }
 
 TEST(FailedHandles, CanBeViewedAndCleanedUpWithOrWithoutStorage) {
-  for (const NorvFactorizationType type :
-       {NorvFactorizationLLT, NorvFactorizationHouseholderQR, NorvFactorizationLUNoPivoting}) {
+  for (const NorvFactorizationType type : kFailOnZeros) {
     SCOPED_TRACE(int(type));
     const Watch watch;
     System<double> system(type, 2);
-    Sparse<double> zero = system.stored;
-    std::ranges::fill(zero.values, 0);
+    Sparse<double> zero = system.zeros();
 
     auto oneShot = NorvFactor(type, zero.matrix(), watch.options(), {});
     const auto numeric = NorvFactor(oneShot.symbolicFactorization, zero.matrix());
@@ -78,6 +79,33 @@ TEST(Refactor, ReusesTheFirstOptionsAndReachesEveryCopy) {
   EXPECT_EQ(scales, firstScales);
   NorvCleanup(copy);
   NorvCleanup(factored);
+}
+
+TYPED_TEST(Lifetime, AFailedRefactorSpoilsEveryHandleUntilTheNextSucceeds) {
+  using T = TypeParam;
+  for (const NorvFactorizationType type : kFailOnZeros) {
+    SCOPED_TRACE(int(type));
+    const Watch watch;
+    System<T> system(type, 2);
+    auto factored = NorvFactor(type, system.stored.matrix(), watch.options(), {});
+    const auto copy = NorvRetain(factored);
+
+    NorvRefactor(system.zeros().matrix(), &factored);
+    EXPECT_LT(factored.statusCode, 0);
+    NorvSolve(copy, DenseVector<T>{system.a.rows, nullptr});
+    EXPECT_EQ(watch.takeMessage(), "Factored does not hold a completed matrix factorization.\n");
+
+    NorvRefactor(system.stored.matrix(), &factored);
+    EXPECT_TRUE(system.isSolvedBy(copy));
+
+    // A refactor that never starts leaves the factor to the other handles.
+    watch.refuseAfter(0);
+    NorvRefactor(system.zeros().matrix(), &factored);
+    EXPECT_TRUE(watch.takeMessage().starts_with("Failed to allocate workspace"));
+    EXPECT_TRUE(system.isSolvedBy(copy));
+    NorvCleanup(copy);
+    NorvCleanup(factored);
+  }
 }
 
 // Half of the callers are plain threads, and half are the threads of an OpenMP region.

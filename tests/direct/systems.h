@@ -23,6 +23,13 @@ struct System {
     return SolveError(factored, a) <= 20 * kEpsilon<T>;
   }
 
+  // The same pattern.
+  Sparse<T> zeros() const {
+    Sparse<T> result = stored;
+    std::ranges::fill(result.values, T(0));
+    return result;
+  }
+
   Random random;
   Triplets a;
   Sparse<T> stored;

@@ -91,23 +91,6 @@ TYPED_TEST(LUFactor, RefusalsAreReported) {
   EXPECT_EQ(watch.takeMessage(), "LU factorization only supports matrices of kind NorvOrdinary.\n");
 }
 
-TYPED_TEST(LUFactor, AFailedRefactorSpoilsEveryHandleUntilTheNextSucceeds) {
-  using T = TypeParam;
-  const Watch watch;
-  Random random(1);
-  const Triplets good = FromRows({{2, 1}, {1, 2}});
-  Factored<T> lu = FactorInOrder<T>(81, good, watch);
-  const Factored<T> other = lu.viewed(View::kPlain);
-
-  NorvRefactor<T>(Sparse<T>(FromRows({{0, 1}, {1, 2}})).matrix(), &lu);
-  EXPECT_EQ(lu.statusCode, NorvStatusEliminationFailed);
-  other.errorOn(good, random);
-  EXPECT_EQ(watch.takeMessage(), "Factored does not hold a completed matrix factorization.\n");
-
-  NorvRefactor<T>(Sparse<T>(good).matrix(), &lu);
-  EXPECT_LT(other.errorOn(good, random), 4);
-}
-
 TYPED_TEST(LUFactor, ScaleFactorsAreReportedInTheCallersNumbering) {
   using T = TypeParam;
   using R = NorvReal<T>;
