@@ -73,6 +73,7 @@ template <Terms kTerms, Stored kStored, Element T, typename Operand>
 void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Operand y) {
   constexpr bool kTriangle = kStored != Stored::kAll;
   constexpr bool kLower = kStored == Stored::kLower;
+  constexpr bool kSums = kTerms != Terms::kDirect || kTriangle;
   const NorvStructureFor<T>& pattern = A.structure;
   const bool unitDiagonal =
       kTerms != Terms::kBoth && pattern.attributes.kind == NorvKindUnitTriangular;
@@ -81,21 +82,23 @@ void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Op
   // Everything that scalar column jj of block column c adds to right-hand side `rhs`.
   const auto addColumn = [&](int c, int jj, int rhs) {
     const int j = c * blockSize + jj;
-    const T xj = kTerms != Terms::kMirrored || kTriangle ? x(j, rhs) : T(0);
-    const T scaledX = alpha * xj;
-    T sum = unitDiagonal ? xj : T(0);
+    const T scaledX = kTerms != Terms::kMirrored || kTriangle ? alpha * x(j, rhs) : T(0);
+    // Alpha goes into each term, so that where there is none, y(j) is untouched even by an
+    // infinity.
+    T sum = kSums && addTo ? y(j, rhs) : T(0);
+    if (unitDiagonal) sum += scaledX;
     const auto addRows = [&](int r, int64_t k, Range rows) {
       for (int ii = rows.first; ii < rows.end; ++ii) {
         const int i = r * blockSize + ii;
         const T a = A.values[(k * blockSize + jj) * blockSize + ii];
         if (kTerms != Terms::kMirrored) y(i, rhs) += ConjIf(conjugate.direct, a) * scaledX;
-        if (kTerms != Terms::kDirect) sum += ConjIf(conjugate.mirrored, a) * x(i, rhs);
+        if (kTerms != Terms::kDirect) sum += ConjIf(conjugate.mirrored, a) * alpha * x(i, rhs);
       }
     };
     const auto addDiagonalBlock = [&](int64_t k) {
       addRows(c, k, StrictTriangle(kLower, jj, blockSize));
       const T a = A.values[(k * blockSize + jj) * blockSize + jj];
-      if (!unitDiagonal) sum += ConjIf(conjugate.diagonal, a) * xj;
+      if (!unitDiagonal) sum += ConjIf(conjugate.diagonal, a) * scaledX;
     };
 
     // In a sorted column the diagonal block lies at one end, where it need not disturb the loop.
@@ -114,8 +117,7 @@ void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Op
         addDiagonalBlock(k);
       }
     }
-    if (kTerms == Terms::kDirect && !kTriangle) return;
-    y(j, rhs) = addTo ? y(j, rhs) + alpha * sum : alpha * sum;
+    if (kSums) y(j, rhs) = sum;
   };
 
   for (int done = 0; done < pattern.columnCount; ++done) {

@@ -88,6 +88,21 @@ TYPED_TEST(Multiply, EveryOverloadTakesLiteralsAndBraces) {
   EXPECT_TRUE(std::isnan(std::real(y)));
 }
 
+TYPED_TEST(Multiply, AlphaReachesNoRowWithoutEntries) {
+  using T = TypeParam;
+  for (const NorvMatrixKind kind : {NorvOrdinary, NorvKindTriangular, NorvSymmetric}) {
+    for (const bool transposed : {false, true}) {
+      Sparse<T> empty({1, 1}, {.transposed = transposed, .kind = kind});
+      T x = 1;
+      T y = 7;
+      NorvMultiplyAdd(INFINITY, empty.matrix(), {1, &x}, {1, &y});
+      EXPECT_EQ(y, T(7));
+      NorvMultiply(-1, empty.matrix(), {1, &x}, {1, &y});
+      EXPECT_TRUE(y == T(0) && !std::signbit(std::real(y))) << y;
+    }
+  }
+}
+
 // The operands have no arrays, so a write before the refusal would end in another kind of death.
 TEST(MultiplyDeathTest, RefusesOperandsThatDoNotFit) {
   Sparse<double> a({6, 4}, {}, 2);
