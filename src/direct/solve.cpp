@@ -24,19 +24,28 @@ void SolveFactored(const NorvOpaqueFactorization<T>& factored, const DenseMatrix
 
 namespace {
 
-// The system that a view solves: B has a row for each of its rows, and X one for each column.
+// The matrix that a handle stands for. An LU handle starts with the transposed bit of its matrix;
+// the other families start without.
 template <Element T>
-Shape SystemShape(const NorvOpaqueFactorization<T>& factored) {
+Shape ViewShape(const NorvOpaqueFactorization<T>& factored) {
   const NorvOpaqueSymbolicFactorization& symbolic = factored.symbolicFactorization;
-  if (symbolic.factorizationType == NorvFactorizationCholeskyOfAtA) {
-    // A^H A for a tall matrix and A A^H for a wide one, whose transposes are no larger.
-    const int n = FactoredColumnsOf(symbolic);
-    return {n, n};
-  }
-  // An LU handle starts with the transposed bit of its matrix; the other families start without.
   const bool fromStored = FamilyOf(symbolic.factorizationType) == Family::kLU;
   return (fromStored ? StoredShape(symbolic) : LogicalShape(symbolic))
       .transposedIf(factored.attributes.transposed);
+}
+
+// The system that a handle solves: B has a row for each of its rows, and X one for each column.
+template <Element T>
+Shape SystemShape(const NorvOpaqueFactorization<T>& factored, int rowsOfB) {
+  const NorvOpaqueSymbolicFactorization& symbolic = factored.symbolicFactorization;
+  const Shape view = ViewShape(factored);
+  if (symbolic.factorizationType != NorvFactorizationCholeskyOfAtA) return view;
+
+  // The order of R, whatever the view. Operands sized by the columns of a wide view are longer than
+  // that, and serve as well.
+  const int order = FactoredColumnsOf(symbolic);
+  const int n = rowsOfB == order ? order : std::max(order, view.columns);
+  return {n, n};
 }
 
 int LargestDimension(const NorvOpaqueSymbolicFactorization& symbolic) {
@@ -85,7 +94,7 @@ void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix
                    const DenseMatrix<T>& X, Workspace workspace) {
   if (!CheckComplete(factored)) return;
   const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
-  const Shape system = SystemShape(factored);
+  const Shape system = SystemShape(factored, ShapeOf(B).rows);
   constexpr const char* kObject = "matrix factorization Factored";
   if (CheckOperandPair({"B", B}, {"X", X}, errors) &&
       CheckRows({"B", B}, system.rows, kObject, system, errors) &&
@@ -111,7 +120,7 @@ void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, DenseVector<T> b,
                    Workspace workspace) {
   if (!CheckComplete(factored)) return;
   const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
-  const Shape system = SystemShape(factored);
+  const Shape system = SystemShape(factored, b.count);
   constexpr const char* kObject = "matrix factorization Factored";
   const DenseMatrix<T> B = AsMatrix(b);
   const DenseMatrix<T> X = AsMatrix(x);

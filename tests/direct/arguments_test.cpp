@@ -114,6 +114,23 @@ TEST_F(TallFactorization, EveryShapeOfSolveGivesTheSameAnswer) {
       });
 }
 
+TEST_F(TallFactorization, NormalEquationsTakeOperandsOfEitherLengthThroughAWideView) {
+  const auto tall = NorvFactor(NorvFactorizationCholeskyOfAtA, a.matrix(), watch.options(), {});
+  const auto wide = NorvGetTranspose(tall);
+  for (const int rows : {2, 3}) {
+    std::vector<double> b = {4, 50, 7}, x = {0, 0, 0};
+    NorvSolve(wide, Vector{rows, b.data()}, Vector{rows, x.data()});
+    EXPECT_NEAR(x[0], 1, 1e-15);
+    EXPECT_NEAR(x[1], 2, 2e-15);
+    EXPECT_EQ(x[2], rows == 3 ? 7 : 0);
+  }
+  NorvSolve(tall, Vector{3}, Vector{3});
+  EXPECT_EQ(watch.takeMessage(),
+            "x (size 3x1) does not match dimensions of matrix factorization Factored (2 x 2).\n");
+  NorvCleanup(wide);
+  NorvCleanup(tall);
+}
+
 // The operands have no arrays, so nothing can have been written.
 TEST_F(TallFactorization, SolveRefusesOperandsThatDoNotFit) {
   const auto refusal = [&](auto... operands) {
