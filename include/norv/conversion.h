@@ -8,15 +8,18 @@
 /// Builds a matrix from blockCount entries in any order. Entry k is the column-major block at
 /// entryValues + k * blockSize^2, in block row entryRows[k] and block column entryColumns[k].
 ///
-/// Repeated entries are summed. Entries outside the matrix, or outside the triangle of a triangular
-/// kind, are dropped. NorvSymmetric entries in the other triangle are mirrored into the named one,
-/// so give each only once; Hermitian ones stay where they are. Within a column, rows keep the order
-/// in which they first appear.
+/// Repeated entries are summed, and entries outside the matrix are dropped. Within a column, rows
+/// keep the order in which they first appear. What lies outside the triangle that `attributes`
+/// names, inside a diagonal block too, is
+///   - dropped from a triangular matrix;
+///   - added to its mirror image in a NorvSymmetric one, so give only one of a(i, j) and a(j, i);
+///   - stored as given in a Hermitian one, where nothing will read it.
 ///
 /// For complex elements the word `attributes` is reread as a NorvComplexAttributes_t: ask for a
 /// Hermitian matrix with std::bit_cast, or with {.kind = NorvSymmetric, .reserved = 1}.
 ///
-/// The caller releases the result with NorvCleanup.
+/// The counts must not be negative, and only NorvOrdinary may be non-square. Block size 0 gives a
+/// pattern without values. The caller releases the result with NorvCleanup.
 template <typename T>
 NORV_API NorvMatrix<T> NorvConvertFromCoordinate(int32_t rowCount, int32_t columnCount,
                                                  int64_t blockCount, uint8_t blockSize,

@@ -2,6 +2,9 @@
 //
 // Errors go to the errorHandler of the symbolic options. A handle whose analysis failed has no
 // options, so solving with it, refactoring it or retaining it stops the process: test statusCode.
+//
+// Success means that the elimination ran to its end, not that the matrix is well conditioned or
+// free of NaN. Where that is in doubt, check a residual.
 #pragma once
 
 #include <norv/matrix.h>
@@ -22,18 +25,22 @@ struct NorvNumericFactorOptions {
   uint32_t flags = 0;  ///< Reserved.
   NorvScalingMode scalingMode = NorvScalingModeDefault;
 
-  /// An array of NorvReal<T>, one per scalar row; for LU, those of the stored rows and then those
-  /// of the stored columns. Read with NorvScalingModeUser; otherwise, unless NULL, it receives the
-  /// factors used.
+  /// An array of NorvReal<T> in the numbering of the matrix. Cholesky and LDL^T factor S A S, and
+  /// have one element for each scalar row. LU factors R A C, and has one for each stored scalar
+  /// row, then one for each stored scalar column. Solves undo the scaling.
+  ///
+  /// Read with NorvScalingModeUser; otherwise, unless NULL, it receives the factors used. The
+  /// pointer is kept: a NorvRefactor without options reads or writes the array again.
   void* scaleFactors = nullptr;
 
   /// Threshold pivoting accepts a pivot this large relative to the rest of its column. Larger is
   /// more stable and delays more pivots.
   double pivotThreshold = 0.01;
 
-  /// A pivot candidate of smaller magnitude counts as zero. LU with local pivoting puts the square
-  /// root of the precision in its place. LU with threshold pivoting drops an equation and an
-  /// unknown whose whole row and column are that small, and the solve sets that unknown to 0.
+  /// A pivot candidate of smaller magnitude, after scaling, counts as zero. Bunch-Kaufman and LU
+  /// with local pivoting put the square root of the machine epsilon in its place. Threshold
+  /// pivoting drops an equation and an unknown whose whole row and column are that small: the
+  /// status stays NorvStatusSuccess, and the solve sets that unknown to 0.
   double zeroThreshold = 0x1p-52 * 1e-4;
 };
 
@@ -64,8 +71,14 @@ struct NorvOpaqueFactorization {
 };
 NORV_SUFFIXED_ALIASES(NorvOpaqueFactorization);
 
-/// Analyses and factors Matrix, which is not needed afterwards. A numerical failure shows only in
-/// the statusCode; refused arguments and failed allocations also reach the errorHandler.
+/// Analyses and factors the matrix that Matrix stands for, whose arrays are not needed afterwards.
+/// It can fail as the analysis does. Beyond that, these failures show only in the statusCode:
+///   NorvStatusEliminationFailed  an unusable pivot; in LDL^T also no memory for delayed pivots;
+///   NorvStatusSingular           a zero on the diagonal of R, or an LU singleton that is zero;
+/// and these also reach the errorHandler:
+///   NorvStatusBadArgument        a refused matrix or option;
+///   NorvStatusIncomplete         a failed allocation, or an LU singleton that is a singular block.
+/// A singleton is an entry that the pattern alone forces to be a pivot.
 ///
 /// An LU handle starts as the same view as Matrix, so it takes the same transposes.
 template <typename T>
@@ -75,7 +88,10 @@ NORV_API NorvOpaqueFactorization<T> NorvFactor(NorvFactorizationType type, NorvM
                                                NorvSymbolicFactorOptions symbolicOptions,
                                                NorvNumericFactorOptions numericOptions);
 
-/// Factors Matrix, which must have the very pattern that symbolicFactor analysed.
+/// Factors Matrix, which must have the very pattern and attributes that symbolicFactor analysed;
+/// only its dimensions, block size and transposed bit are compared. Stops the process if the
+/// analysis failed. If the factorization fails, storage that this call allocated is freed at once,
+/// and the handle cannot be refactored.
 template <typename T>
 NORV_API NorvOpaqueFactorization<T> NorvFactor(NorvOpaqueSymbolicFactorization symbolicFactor,
                                                NorvMatrix<T> Matrix);
@@ -86,21 +102,26 @@ NORV_API NorvOpaqueFactorization<T> NorvFactor(NorvOpaqueSymbolicFactorization s
 
 /// The same in the caller's memory, 16-byte aligned and of the sizes that symbolicFactor states;
 /// what is NULL is allocated. factorStorage must last until the last NorvCleanup, the workspace
-/// only for the call. Delayed pivots, and the contribution blocks of LU, still use the allocate
-/// callback.
+/// only for the call. The allocate callback is then called only for delayed pivots, for the
+/// contribution blocks of LU, and by QR to copy a matrix that is not NorvOrdinary or has repeated
+/// or out-of-range rows.
 template <typename T>
 NORV_API NorvOpaqueFactorization<T> NorvFactor(NorvOpaqueSymbolicFactorization symbolicFactor,
                                                NorvMatrix<T> Matrix,
                                                NorvNumericFactorOptions options,
                                                void* factorStorage, void* workspace);
 
-/// Factors new values of the same pattern into the storage of *Factored, and sets its statusCode.
-/// Other handles to that storage see the new factor but keep their own status. Without `options`,
-/// those of the first factorization apply; its thresholds apply in any case. `workspace` has the
-/// size that the symbolic factorization states.
+/// Factors new values of the same pattern into the storage of *Factored, whatever its status was,
+/// and sets its statusCode. Nothing else may use that storage meanwhile. Other handles to it keep
+/// their own status, but solve with the new factor; if that was left unfinished, they refuse to
+/// solve until a refactorization succeeds.
 ///
-/// A matrix that does not match the analysis, or a handle without storage, stops the process even
-/// when there is an errorHandler.
+/// Without `options`, those of the first factorization apply, and its thresholds apply in any case.
+/// If it was unscaled, so is this one; otherwise options that bring no scaling keep the last one.
+/// `workspace` is not NULL, and has the size that the symbolic factorization states.
+///
+/// A matrix or options that NorvFactor would refuse, or a handle without storage, stop the process
+/// even when there is an errorHandler.
 template <typename T>
 NORV_API void NorvRefactor(NorvMatrix<T> Matrix, NorvOpaqueFactorization<T>* Factored);
 template <typename T>
@@ -113,15 +134,18 @@ template <typename T>
 NORV_API void NorvRefactor(NorvMatrix<T> Matrix, NorvOpaqueFactorization<T>* Factored,
                            NorvNumericFactorOptions options, void* workspace);
 
-/// Solves A X = B, where A is the matrix that the handle stands for. With QR, X is the
-/// least-squares solution for a tall A and the minimum-norm solution for a wide one. With
-/// CholeskyAtA the system is the smaller of A^H A and A A^H (the former for a square A), and a view
-/// transposes that product. The factorization is only read, so several threads may solve with it at
-/// once.
+/// Solves A X = B, where A is the m x n matrix that the handle stands for: B has m rows, X has n,
+/// and they do not overlap. With QR, X is the least-squares solution for a tall A and the
+/// minimum-norm solution for a wide one.
 ///
-/// A failed factorization, operands of the wrong shape and a failed allocation are reported to the
-/// errorHandler and leave X as it was. The forms with a `workspace` (16-byte aligned, of the size
-/// that the handle states) allocate nothing.
+/// CholeskyOfAtA of a matrix M solves with M^H M, or with M M^H if M is wide (not counting what is
+/// ignored), and a view transposes that product. B and X both have as many rows as the product; n
+/// will also do if that is more, and the surplus is copied.
+///
+/// A failed factorization, operands of the wrong shape, a NULL workspace and a failed allocation
+/// are reported to the errorHandler and leave X as it was. The forms with a `workspace` (16-byte
+/// aligned, of the size that the handle states) allocate nothing. The factorization is only read,
+/// so several threads may solve with it at once.
 template <typename T>
 NORV_API void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseMatrix<T> B, DenseMatrix<T> X);
 template <typename T>
@@ -133,7 +157,7 @@ template <typename T>
 NORV_API void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseVector<T> b, DenseVector<T> x,
                         void* workspace);
 
-/// The same in place. For an m x n matrix XB has max(m, n) rows; B and X each start at its first.
+/// The same in place. XB has max(m, n) rows for every type; B and X each start at its first.
 template <typename T>
 NORV_API void NorvSolve(NorvOpaqueFactorization<T> Factored, DenseMatrix<T> XB);
 template <typename T>
@@ -152,7 +176,8 @@ NORV_API int NorvGetInertia(NorvOpaqueFactorization<T> Factored, int* positiveCo
                             int* negativeCount);
 
 /// A handle to the same factor that solves with the transpose. It needs its own NorvCleanup. Stops
-/// the process if Factored is a conjugate-transposed view.
+/// the process if Factored is a conjugate-transposed view. The view of a handle without storage
+/// holds nothing, like a handle whose analysis failed.
 template <typename T>
 NORV_API NorvOpaqueFactorization<T> NorvGetTranspose(NorvOpaqueFactorization<T> Factored);
 
@@ -161,7 +186,8 @@ template <typename R>
 NORV_API NorvOpaqueFactorization<std::complex<R>> NorvGetConjugateTranspose(
     NorvOpaqueFactorization<std::complex<R>> Factored);
 
-/// Adds a reference. A failed factorization is refused with NorvStatusBadArgument.
+/// Adds a reference, which needs its own NorvCleanup. A failed factorization is reported to the
+/// errorHandler, and the result then holds nothing and has the status NorvStatusBadArgument.
 template <typename T>
 NORV_API NorvOpaqueFactorization<T> NorvRetain(NorvOpaqueFactorization<T> Factored);
 

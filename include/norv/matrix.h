@@ -39,7 +39,12 @@ struct NorvComplexAttributes_t {
 };
 
 /// A pattern in block compressed-column form. Block column c holds the blocks columnPointers[c] to
-/// columnPointers[c + 1] - 1, in any order of rows. No entry point checks the arrays.
+/// columnPointers[c + 1] - 1, in any order of rows. No entry point checks the column pointers, and
+/// the scalar rows and columns must each number less than 2^31.
+///
+/// A block whose row lies outside the matrix is skipped. Blocks that repeat a position add up in
+/// products, Cholesky, LDL^T and QR, but LU takes only the last: NorvConvertFromCoordinate gives a
+/// matrix without repeats, which means the same to all.
 template <typename Attributes>
 struct NorvBasicStructure {
   int32_t rowCount = 0;               ///< In blocks.

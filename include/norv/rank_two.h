@@ -36,7 +36,8 @@ NorvRankTwoInitialNorvFactor(int n, const NorvOpaqueFactorization_Double* factor
 /// A failed factorization, an n that is not its order, an index that is out of range or repeated,
 /// and a failed allocation are reported to the factorization's errorHandler, and nothing is
 /// recorded. A modification that makes the matrix singular is not detected: later solutions are
-/// then huge, infinite or NaN.
+/// then huge, infinite or NaN. One that makes it nearly singular can ruin all later
+/// solutions, even after another has undone it.
 NORV_API void NorvRankTwoUpdateNorvFactor(NorvRankTwoState* state, int n, int j, int k,
                                           const int* indices, const double* values);
 

@@ -21,14 +21,15 @@ enum : NorvFactorizationType {
   NorvFactorizationLDLTBunchKaufman = 3,
   NorvFactorizationLDLTTPP = 4,  ///< Threshold pivoting with delays. Gives the inertia.
 
-  // For matrices of any shape and kind.
+  // For matrices of full rank, of any shape and kind. A complex one may be a conjugate-transposed
+  // view, but not a transposed one.
   NorvFactorizationHouseholderQR = 40,  ///< Least-squares and minimum-norm solutions.
   NorvFactorizationCholeskyOfAtA = 41,  ///< Only R: solves with A^H A, or A A^H if A is wide.
 
   // For NorvOrdinary matrices that are square once ignored rows and columns are left out.
   NorvFactorizationLUAuto = 80,              ///< Chooses NorvFactorizationLUThresholdPivoting.
   NorvFactorizationLUNoPivoting = 81,        ///< For diagonally dominant matrices.
-  NorvFactorizationLULocalPivoting = 82,     ///< Pivots inside each supernode only.
+  NorvFactorizationLULocalPivoting = 82,     ///< Like Bunch-Kaufman, and at the same risk.
   NorvFactorizationLUThresholdPivoting = 83  ///< Threshold pivoting with delays.
 };
 
@@ -43,29 +44,44 @@ enum : NorvOrderMethod {
 
 using NorvFlag = uint32_t;
 enum : NorvFlag {
-  NorvFlagSingleThread = 0x40000000,   ///< Cholesky and LDL^T run on the calling thread alone.
-  NorvFlagNoAmalgamation = 0x80000000  ///< Cholesky, LDL^T and QR store no zeros to gain speed.
+  /// Cholesky and LDL^T run on the calling thread alone. Otherwise they may use as many threads as
+  /// the BLAS library is set to, but no more than it was set to during the analysis.
+  NorvFlagSingleThread = 0x40000000,
+
+  /// Cholesky, LDL^T and QR store no zeros to gain speed, and LU fewer.
+  NorvFlagNoAmalgamation = 0x80000000
 };
 
-/// The analysis keeps a copy, whose callbacks serve every object later made from it.
+/// The analysis keeps a copy, whose callbacks serve every object later made from it. The two arrays
+/// are needed only during the analysis.
 struct NorvSymbolicFactorOptions {
   uint32_t flags = 0;  ///< NorvFlag bits.
   NorvOrderMethod orderMethod = NorvOrderMethodDefault;
 
-  /// For each block column, its place in the factor (for LU: the block rows, then the block
-  /// columns). Read with NorvOrderMethodUser; otherwise, unless NULL, it receives the ordering.
-  /// QR orders the block rows instead if the matrix is wide (not counting what is ignored), and
-  /// hands back only the orderings of AMD and METIS.
+  /// A permutation that gives each block its place, counted from 0:
+  ///   Cholesky, LDL^T  one entry for each block column;
+  ///   LU               one for each stored block row, then one for each stored block column;
+  ///   QR               one for each block column, or for each block row if the matrix is wide
+  ///                    (as viewed, and not counting what is ignored).
+  ///
+  /// It is read with NorvOrderMethodUser, and for LU must then put a stored entry on every diagonal
+  /// position. With another method, unless NULL, it receives the ordering; COLAMD hands back none.
+  /// The factor's own order may still differ, through the merging of supernodes and pivoting.
   int32_t* ordering = nullptr;
 
   /// Distinct scalar indices to leave out, ended by a negative value. For Cholesky and LDL^T each
-  /// names a row and its column. For QR and LU of an m x n matrix, v < m names row v and m + v
-  /// names column v. Given a list, QR also leaves out the rows and columns that are then empty. An
-  /// unknown that it leaves out is zero in a minimum-norm solution, and not written in a
-  /// least-squares one.
+  /// names a row and its column. For QR and LU of a matrix that is m x n as viewed, v < m names row
+  /// v and m + v names column v. Given a list, QR also leaves out the rows and columns that are
+  /// then empty. LU takes a list only with block size 1.
+  ///
+  /// B and X keep their full length, and the row of X for an unknown that is left out is
+  ///   Cholesky, LDL^T, CholeskyOfAtA  the same row of B;
+  ///   QR                              zero in a minimum-norm solve, else not written;
+  ///   LU                              overwritten with a value of no meaning.
   int32_t* ignoreRowsAndColumns = nullptr;
 
-  /// Returns 16-byte aligned memory, or NULL. May be called from several threads at once.
+  /// `allocate` returns 16-byte aligned memory, or NULL. Both may be called from several threads at
+  /// once. METIS does not go through them.
   void* (*allocate)(size_t bytes) = std::malloc;
   void (*release)(void* block) = std::free;
 
@@ -92,10 +108,14 @@ struct NorvOpaqueSymbolicFactorization {
   uint64_t factorBytesDouble = 0;
 };
 
-/// Orders and analyses a pattern for the given type of factorization. On failure the errorHandler
-/// is told, and the result holds nothing and has the status NorvStatusBadArgument,
-/// NorvStatusSingular (no values could give the pattern full rank; QR and LU) or
-/// NorvStatusIncomplete.
+/// Orders and analyses a pattern for the given type of factorization. The result serves every
+/// element type, and does not refer to the pattern's arrays. It needs one NorvCleanup.
+///
+/// On failure the result holds nothing and its status is negative: NorvStatusBadArgument,
+/// NorvStatusIncomplete (memory, or an orderMethod that the type does not offer), or
+/// NorvStatusSingular if no values could give the pattern full rank (QR and LU). Every failure but
+/// a singular QR pattern also goes to the errorHandler. So without one, even a structurally
+/// singular LU pattern stops the process.
 NORV_API NorvOpaqueSymbolicFactorization NorvFactor(NorvFactorizationType type,
                                                     NorvMatrixStructure structure);
 NORV_API NorvOpaqueSymbolicFactorization NorvFactor(NorvFactorizationType type,

@@ -5,11 +5,11 @@
 namespace norv {
 namespace {
 
-// The failure statuses in which the two callers differ.
+// An analysis on its own and one inside a one-shot factorization report overflows differently.
 struct OverflowPolicy {
-  NorvStatusCode analysisWorkspace;
+  NorvStatusCode analysisWorkspace;  // The status when that size overflows.
   NorvStatusCode numericWorkspace;
-  bool namesFactorSize;
+  bool namesFactorSize;  // Otherwise its overflow is reported as that of the numeric workspace.
 };
 
 NorvStatusCode StateSizes(const AnalysisSteps& steps, OverflowPolicy policy,
@@ -83,7 +83,9 @@ NorvOpaqueSymbolicFactorization BeginAnalysis(NorvFactorizationType type,
 NorvOpaqueSymbolicFactorization Analyse(const AnalysisSteps& steps, NorvFactorizationType type,
                                         const NorvMatrixStructure& structure,
                                         const NorvSymbolicFactorOptions& options) {
-  const OverflowPolicy policy = {NorvStatusIncomplete, steps.statusAfterSizeOverflow, false};
+  const OverflowPolicy policy = {.analysisWorkspace = NorvStatusIncomplete,
+                                 .numericWorkspace = steps.statusAfterSizeOverflow,
+                                 .namesFactorSize = false};
   NorvOpaqueSymbolicFactorization symbolic = BeginAnalysis(type, structure);
   Allocation workspace;
   symbolic.statusCode = RunSteps(steps, policy, structure, options, symbolic, workspace);
@@ -93,7 +95,9 @@ NorvOpaqueSymbolicFactorization Analyse(const AnalysisSteps& steps, NorvFactoriz
 OneShotAnalysis AnalyseForOneShot(const AnalysisSteps& steps, NorvFactorizationType type,
                                   const NorvMatrixStructure& structure,
                                   const NorvSymbolicFactorOptions& options) {
-  const OverflowPolicy policy = {NorvStatusBadArgument, NorvStatusBadArgument, true};
+  const OverflowPolicy policy = {.analysisWorkspace = NorvStatusBadArgument,
+                                 .numericWorkspace = NorvStatusBadArgument,
+                                 .namesFactorSize = true};
   OneShotAnalysis result = {NorvStatusIncomplete, BeginAnalysis(type, structure), {}};
   result.status = RunSteps(steps, policy, structure, options, result.symbolic, result.workspace);
   if (result.status == NorvStatusSuccess) result.symbolic.statusCode = NorvStatusSuccess;

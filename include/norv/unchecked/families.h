@@ -1,8 +1,8 @@
 // The numeric factorizations of each family, three to an element type:
 //
 //   _NorvFactor<Name>         analyses and factors;
-//   _NorvNumericFactor<Name>  factors with an existing analysis, in factorStorage unless that is
-//   NULL; _NorvRefactor<Name>       factors new values into a handle's storage.
+//   _NorvNumericFactor<Name>  factors with an existing analysis, in factorStorage if not NULL;
+//   _NorvRefactor<Name>       factors new values into a handle's storage.
 //
 // <Name> is Symmetric_Double, Symmetric_Float, Hermitian_Complex_Double, Hermitian_Complex_Float,
 // or QR_ or LU_ with any suffix. The workspace is the caller's. The LU entries return the new
