@@ -14,15 +14,15 @@
 #include <optional>
 
 namespace norv {
+namespace {
 
+// Checks nothing. In place when b is NULL. The workspace has the size that the handle states.
 template <Element T>
 void SolveFactored(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>* b,
                    const DenseMatrix<T>& x, void* workspace) {
   const size_t bytes = SolveWorkspaceBytes(factored, ShapeOf(x).columns).value();
   OperationsOf(factored).solve(factored, b, x, {static_cast<std::byte*>(workspace), bytes});
 }
-
-namespace {
 
 // The matrix that a handle stands for. An LU handle starts with the transposed bit of its matrix;
 // the other families start without.
@@ -137,9 +137,7 @@ bool TrySolveInPlace(const NorvOpaqueFactorization<T>& factored, const DenseMatr
   return CheckAndSolve(factored, XB, std::nullopt);
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                                     \
-  template void SolveFactored(const NorvOpaqueFactorization<T>&, const DenseMatrix<T>*, \
-                              const DenseMatrix<T>&, void*);                            \
+#define NORV_INSTANTIATE(T, Suffix) \
   template bool TrySolveInPlace(const NorvOpaqueFactorization<T>&, const DenseMatrix<T>&);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 

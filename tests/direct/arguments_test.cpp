@@ -76,6 +76,26 @@ TEST(FactorArguments, ComplexPatternsAndMatrices) {
        {80, pattern(2, 2, 4), "attributes.kind (4) is not a valid NorvMatrixKind.\n"}});
 }
 
+TEST(HermitianFactorization, RefusesComplexSymmetricValuesAndMixedViews) {
+  const Watch watch;
+  System<Number> system(NorvFactorizationLLT, 2);
+  auto factored = NorvFactor(NorvFactorizationLLT, system.stored.matrix(), watch.options(), {});
+
+  system.stored.attributes.kind = NorvSymmetric;
+  const char* const message =
+      "Cannot perform Hermitian matrix factorization of non-Hermitian matrix.\n";
+  EXPECT_EQ(NorvFactor(factored.symbolicFactorization, system.stored.matrix()).statusCode,
+            NorvStatusBadArgument);
+  EXPECT_EQ(watch.takeMessage(), message);
+  EXPECT_STOPS(NorvRefactor(system.stored.matrix(), &factored), message);
+
+  EXPECT_STOPS(NorvGetTranspose(NorvGetConjugateTranspose(factored)),
+               "Cannot transpose factor marked as conjugate transposed\n");
+  EXPECT_STOPS(NorvGetConjugateTranspose(NorvGetTranspose(factored)),
+               "Cannot conjugate transpose factor marked as transposed\n");
+  NorvCleanup(factored);
+}
+
 // The QR factorization of a 3 x 2 matrix, whose two dimensions tell the messages' numbers apart.
 class TallFactorization : public testing::Test {
  protected:
