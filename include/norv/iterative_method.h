@@ -26,7 +26,8 @@ using NorvStatusHandler = void (*)(const char* line);
 ///
 /// A column has converged once |r| < relTolerance |r0| + absTolerance, or r = 0. Here r0 is the
 /// residual of the starting X, and r the residual as the recurrence updates it, which rounding
-/// parts from the true one by about epsilon |A| |x|: a tolerance below that means nothing.
+/// parts from the true one by about epsilon |A| |x|: a tolerance below that means nothing. Nor
+/// does success, if A is singular, b lies outside its range, and x has grown huge.
 struct NorvCGOptions {
   /// Reaching the iteration limit counts as an error: WITHOUT A HANDLER IT STOPS THE PROCESS.
   NorvErrorHandler errorHandler = nullptr;
@@ -70,7 +71,8 @@ enum : NorvStopRule {
 };
 
 /// LSMR, which minimises |A x - b|^2 + damping^2 |x|^2 for an A of any shape. It always starts from
-/// x = 0. A preconditioner M acts on the right, and it is then M x that is damped.
+/// x = 0. A preconditioner M acts on the right, and it is then M x that is damped. Once r, or its
+/// part in the range of A, is down to rounding, x moves no more, however small the tolerances.
 struct NorvLSMROptions {
   NorvErrorHandler errorHandler = nullptr;  ///< Reaching the iteration limit is no error here.
   double damping = 0;

@@ -74,9 +74,11 @@ void LSMRIteration<T>::step(int iteration) const {
     if (column.beta != 0) nextRightVector(j);
     const auto update =
         column.recurrence.advance(column.beta, column.alpha, damping_, iteration == 0);
+    if (column.settled) continue;
     Xpby(Column(H_, j), -update.hbarFactor, Column(Hbar_, j));
     Axpy(update.xFactor, Column(Hbar_, j), Column(system_.X, j));
     Xpby(Column(V_, j), -update.hFactor, Column(H_, j));
+    column.settled = column.recurrence.isBelowRounding();
   }
 }
 

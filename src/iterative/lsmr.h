@@ -9,6 +9,9 @@ namespace norv {
 template <typename R>
 struct LSMRColumnState {
   bool finished = true;  // x = 0 is the solution.
+  // x has gained all it can, and only the estimates go on. Further vectors are rounding noise,
+  // which may lie in the null space of A, where a step would ruin x.
+  bool settled = false;
   bool queueFull = false;
   int32_t localPointer = 0;  // The slot of the window that was written last.
   R alpha = 0;

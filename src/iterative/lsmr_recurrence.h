@@ -47,6 +47,12 @@ class LSMRRecurrence {
   R relativeNormr() const { return normr_; }
   R normb() const { return normb_; }
 
+  // Whether the residual, or its part in the range of A, has fallen to the level of rounding.
+  bool isBelowRounding() const {
+    constexpr R kEpsilon = std::numeric_limits<R>::epsilon();
+    return normr_ <= kEpsilon || relativeNormAr() <= kEpsilon * normA_ * normr_;
+  }
+
   // Takes in the next two elements of the bidiagonal matrix.
   Update advance(R beta, R alpha, R damping, bool firstStep) {
     // Eliminate the damping, then turn the lower bidiagonal matrix into an upper one, and that into

@@ -216,6 +216,22 @@ TYPED_TEST(IterativeSolve, DampedLSMRAgreesWithTheNormalEquations) {
   }
 }
 
+TYPED_TEST(IterativeSolve, LSMRWithoutAToleranceStaysOutOfTheNullSpace) {
+  using T = TypeParam;
+  for (int seed = 0; seed < 100; ++seed) {
+    Random random(seed);
+    Triplets a = {4, 8};
+    for (int k = 0; k < 32; ++k) a.add(k % 4, k / 4, random.integer(-2, 2));
+    Panel<T> B(RandomDense<T>(4, 1, random)), X(8, 1);
+    const NorvStopRule rule = seed % 2 ? NorvStopRuleLSMR : NorvStopRuleResidual;
+    NorvSolve(
+        NorvLSMR({.vectorCount = 4, .stopRule = rule, .relTolerance = -1, .iterationLimit = 100}),
+        Sparse<T>(a).matrix(), B.matrix(), X.matrix());
+    const Dense shortest = Adjoint(a) * Solve(a * ToDense(Adjoint(a)), B.value());
+    EXPECT_LT(RelativeError(X.value(), shortest), 100 * kEpsilon<T>) << seed;
+  }
+}
+
 TEST(LSMRStopRule, TestsCompatibilityAndCondition) {
   Sparse<double> A(Diagonal({1, 1e-1, 1e-2, 1e-3, 1e-4}));
   const auto solve = [&](NorvLSMROptions options) {
