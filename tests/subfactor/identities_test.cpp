@@ -133,7 +133,8 @@ TYPED_TEST(Identities, CholeskyAndLDLT) {
     const Triplets entries =
         RandomHermitian<T>(RandomGraph(n, 2, random), SpectrumFor(type), random);
     Sparse<T> stored = StoreTriangle<T>(entries, random.chance(0.5), blockSize);
-    const Dense a = ToDense(Meaning(stored.matrix()));
+    const NorvMatrix<T> matrix = Viewed(stored.matrix(), kViews[random.integer(0, 2)]);
+    const Dense a = ToDense(Meaning(matrix));
     const Indices ignored = Split(n, random.chance(0.4) ? n / 4 : 0, random).first;
     const Lines lines(n, ignored);
 
@@ -147,7 +148,7 @@ TYPED_TEST(Identities, CholeskyAndLDLT) {
     numeric.scalingMode = random.chance(0.7) ? NorvScalingModeEquilibrate : NorvScalingModeUser;
     if (numeric.scalingMode == NorvScalingModeEquilibrate) numeric.scaleFactors = factors.data();
     numeric.pivotThreshold = 0.3;
-    const Factored<T> factored(NorvFactor(type, stored.matrix(), options, numeric));
+    const Factored<T> factored(NorvFactor(type, matrix, options, numeric));
     ASSERT_EQ(factored.statusCode, NorvStatusSuccess);
 
     const Dense p = PermutationMatrix<T>({NorvSubfactorPermutation, factored, n}, random);
@@ -268,7 +269,7 @@ TYPED_TEST(Identities, ThePermutationsOfLUUnscrambleATriangle) {
           entries.add(rows[i] * blockSize + k, columns[j] * blockSize + k, random.real(1, 2));
       }
     }
-    Sparse<T> stored(entries, {}, blockSize);
+    Sparse<T> stored(entries, {.transposed = !ignores && random.chance(0.5)}, blockSize);
 
     const Watch watch;
     auto options = watch.options();

@@ -65,6 +65,12 @@ TYPED_TEST(Views, FollowARefactorizationAndOutliveTheirSource) {
   auto factored = NorvFactor(NorvFactorizationLLT, first.stored.matrix(), watch.options(), {});
   const Piece<T> forward(NorvSubfactorPermutedScaledLower, factored, 8);
   const Piece<T> backward = forward.viewed(View::kAdjoint);
+
+  std::ranges::fill(first.stored.values, 0);
+  NorvRefactor(first.stored.matrix(), &factored);
+  NorvSolve(forward.handle, Panel<T>(8, 1).matrix());
+  EXPECT_EQ(watch.takeMessage(), "Factored does not hold a completed matrix factorization.\n");
+
   NorvRefactor(second.stored.matrix(), &factored);
   NorvCleanup(factored);
   EXPECT_LE(BackwardError(second.a, backward.inverse() * forward.inverse(), Dense::Identity(8)),
