@@ -29,13 +29,12 @@ NorvStatusCode ApplyChanges(const LUFactor<T>& factor, const NorvMatrix<T>& matr
 }
 
 template <Element T>
-NorvStatusCode PartialRefactorLU(const NorvOpaqueFactorization<T>& factored,
-                                 const NorvMatrix<T>& matrix, int count, const int* pairs) {
+NorvStatusCode PartialRefactorLU(NorvOpaqueFactorization<T>& factored, const NorvMatrix<T>& matrix,
+                                 int count, const int* pairs) {
   if (factored.statusCode != NorvStatusSuccess) return factored.statusCode;
   const LUFactor<T> factor(factored);
   const LUSymbolicRecord& symbolic = factor.symbolic;
-  LUFactorStorage<T>& storage = factor.storage;
-  if (!storage.complete) return NorvStatusIncomplete;
+  if (!factor.storage.complete) return NorvStatusIncomplete;
 
   const Allocation block(symbolic.options, CheckedSize(symbolic.supernodeCount) * 25 +
                                                CheckedSize(symbolic.scalarDimension) * 80 + 184 +
@@ -47,10 +46,9 @@ NorvStatusCode PartialRefactorLU(const NorvOpaqueFactorization<T>& factored,
   const auto changes = LocateChanges(factor, matrix, pairs, workspace.take<ChangedEntry>(count));
   if (!changes) return NorvStatusBadArgument;
 
-  storage.beginWriting(matrix);
-  const NorvStatusCode status = ApplyChanges(factor, matrix, *changes, workspace);
-  storage.complete = status == NorvStatusSuccess;
-  return status;
+  factor.storage.beginWriting(matrix);
+  ConcludeFactoring(factored, ApplyChanges(factor, matrix, *changes, workspace));
+  return factored.statusCode;
 }
 
 template <Element T>
