@@ -3,6 +3,8 @@
 
 #include "symbolic/supernode_forest.h"
 
+#include <compare>
+
 namespace norv {
 
 // In blocks.
@@ -10,6 +12,8 @@ struct FrontShape {
   int pivots;
   int lowerRows;
   int upperColumns;
+
+  auto operator<=>(const FrontShape&) const = default;
 };
 
 // The arithmetic at the speed that a kernel of this width reaches, a fixed overhead, and the

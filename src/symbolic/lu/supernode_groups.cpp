@@ -1,5 +1,7 @@
 #include "symbolic/lu/supernode_groups.h"
 
+#include "symbolic/lu/waiting_siblings.h"
+
 namespace norv {
 
 using enum LUContributionKind;
@@ -20,6 +22,15 @@ SupernodeGroups::SupernodeGroups(const LUSymbolicRecord& record, const Contribut
 int SupernodeGroups::groupOf(int s) {
   while (!isRepresentative(s)) s = nodes_[s].mergedInto = nodes_[nodes_[s].mergedInto].mergedInto;
   return s;
+}
+
+bool SupernodeGroups::hasRoomFor(int group, FrontShape sibling) const {
+  const Node& kept = nodes_[group];
+  const FrontShape merged = {kept.shape.pivots + sibling.pivots,
+                             std::max(kept.shape.lowerRows, sibling.lowerRows),
+                             std::max(kept.shape.upperColumns, sibling.upperColumns)};
+  return EstimateFrontCost(blockSize_, merged) <=
+         kept.cost + EstimateFrontCost(blockSize_, sibling);
 }
 
 bool SupernodeGroups::tryMerge(int group, int earlier, int extraRows, int extraColumns) {
@@ -51,7 +62,7 @@ void SupernodeGroups::mergeIntoConsumers() {
 // down, so a group is a child just once, and its targets no longer move by then.
 class SupernodeGroups::SiblingMerger {
  public:
-  SiblingMerger(SupernodeGroups& groups, Carver work)
+  SiblingMerger(SupernodeGroups& groups, Carver& work)
       : groups_(groups),
         record_(groups.record_),
         graph_(groups.graph_),
@@ -64,9 +75,13 @@ class SupernodeGroups::SiblingMerger {
       targetsLeft_[s] = int32_t(graph_.targetsOf(s).size());
   }
 
-  void mergeChildrenOf(int parent) {
-    std::span<Child> children = collectChildren(parent);
-    while (children.size() > 1) children = absorbEarlier(children);
+  // Only children that send their parent the same kind may merge.
+  void mergeChildrenOf(int parent, Carver work) {
+    const std::span<Child> children = collectChildren(parent);
+    for (const auto kind : {kWholeBlock, kColumnSlice, kRowSlice}) {
+      const std::span<Child> siblings = std::ranges::equal_range(children, kind, {}, &Child::kind);
+      if (siblings.size() > 1) mergeAmong(siblings, work);
+    }
   }
 
  private:
@@ -82,10 +97,6 @@ class SupernodeGroups::SiblingMerger {
     LUContributionKind byFirst;
     LUContributionKind bySecond;
   };
-
-  // A group looks no further after so many siblings in a row that did not suit it. Otherwise the
-  // many children of a dense border would cost the square of their number.
-  static constexpr int kPatience = 256;
 
   std::span<Child> collectChildren(int parent) {
     size_t count = 0;
@@ -107,23 +118,22 @@ class SupernodeGroups::SiblingMerger {
     return kind;
   }
 
-  // Offers the last child each earlier one of its kind, and returns those that are still to be
-  // dealt with.
-  std::span<Child> absorbEarlier(std::span<Child> children) {
-    const auto [kind, group] = children.back();
-    const auto last = children.end() - 1;
-    auto sibling = last;
-    markStructure(group, group);
-    for (int refusals = 0; refusals < kPatience;) {
-      if (sibling == children.begin() || sibling[-1].kind != kind) break;
-      --sibling;
-      const bool merged = (kind == kWholeBlock || sendAlike(group, sibling->group)) &&
-                          tryMerge(group, sibling->group);
-      refusals = merged ? 0 : refusals + 1;
+  // From the latest down, each sibling that is left absorbs what it can of the earlier ones.
+  void mergeAmong(std::span<const Child> children, Carver work) {
+    const auto siblings = work.take<WaitingSiblings::Sibling>(children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+      siblings[i] = {groups_.shape(children[i].group), children[i].group};
+    WaitingSiblings waiting(siblings, allowance_, work);
+
+    for (int group; (group = waiting.takeLatest()) != kNoNode;) {
+      const auto fits = [&](FrontShape shape) { return groups_.hasRoomFor(group, shape); };
+      const auto absorbs = [&](int sibling) {
+        return (children[0].kind == kWholeBlock || sendAlike(group, sibling)) &&
+               tryMerge(group, sibling);
+      };
+      markStructure(group, group);
+      for (int limit = group; limit != kNoNode;) limit = waiting.takeNearest(limit, fits, absorbs);
     }
-    return {children.begin(), std::remove_if(sibling, last, [&](Child child) {
-              return !groups_.isRepresentative(child.group);
-            })};
   }
 
   // Whether two siblings send the same kinds to the same groups.
@@ -170,12 +180,13 @@ class SupernodeGroups::SiblingMerger {
   std::span<int32_t> rowHolder_;
   std::span<int32_t> columnHolder_;
   std::span<Sent> sent_;  // All zero between comparisons.
+  int64_t allowance_ = WaitingSiblings::kAllowance;
 };
 
 void SupernodeGroups::mergeSiblings(Carver work) {
   SiblingMerger merger(*this, work);
   for (int s = record_.supernodeCount - 1; s >= 0; --s) {
-    if (isRepresentative(s)) merger.mergeChildrenOf(s);
+    if (isRepresentative(s)) merger.mergeChildrenOf(s, work);
   }
 }
 

@@ -44,6 +44,9 @@ class SupernodeGroups {
 
   bool isRepresentative(int s) const { return nodes_[s].mergedInto == s; }
 
+  // Whether a sibling of this shape would be worth merging if the two overlapped all they could.
+  bool hasRoomFor(int group, FrontShape sibling) const;
+
   // Merges `earlier` into `group`, adding so many rows and columns, unless that would cost more.
   bool tryMerge(int group, int earlier, int extraRows, int extraColumns);
 

@@ -131,5 +131,20 @@ TEST(LUStructure, MergesFrontsWhileThatIsCheaper) {
   EXPECT_EQ(blocks->supernodeCount, n - 1);
 }
 
+// Two leaves hang on one half of a dense border, and hundreds between them on the other half.
+TEST(LUStructure, SiblingsWithTheSameStructureMeetHoweverFarApart) {
+  constexpr int kLeaves = 700;
+  constexpr int kHalf = 6;
+  constexpr int kFirst = 50;
+  constexpr int kSecond = 650;
+  const auto bordered = DiagonalAnd(kLeaves + 2 * kHalf, [](int i, int j) {
+    const auto [leaf, hub] = std::minmax(i, j);
+    if (hub < kLeaves || leaf >= kLeaves) return leaf >= kLeaves;
+    return (hub < kLeaves + kHalf) == (leaf == kFirst || leaf == kSecond);
+  });
+  const Analysis analysis(bordered, kNaturalOrder);
+  EXPECT_EQ(analysis->columnPosition[kFirst], analysis->columnPosition[kSecond] + 1);
+}
+
 }  // namespace
 }  // namespace norv::test
