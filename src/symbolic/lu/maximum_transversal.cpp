@@ -159,7 +159,7 @@ class GreedyMatcher {
 // searches of one pass share their visits, and passes scan columns in alternate directions.
 class PathFinder {
  public:
-  PathFinder(const PermutedPattern& pattern, PositionRange range, PositionRange& unmatched,
+  PathFinder(const PermutedPattern& pattern, PositionRange range, PositionRange unmatched,
              Carver work)
       : rows_(pattern.rows),
         columns_(pattern.columns),
@@ -239,23 +239,33 @@ class PathFinder {
   const Lines& rows_;
   const Lines& columns_;
   const PositionRange range_;
-  PositionRange& unmatched_;
+  PositionRange unmatched_;
   std::span<int32_t> lookedAhead_;
   std::span<int32_t> visitedInPass_;
   std::span<Step> path_;
 };
 
-}  // namespace
-
-bool FindMaximumTransversal(const PermutedPattern& pattern, PositionRange range, Carver work) {
-  if (range.size() == 0) return true;
+// Returns the positions that are left unmatched.
+PositionRange FindGreedyMatching(const PermutedPattern& pattern, PositionRange range, Carver work) {
   PositionRange unmatched = range;
   if (HasNearlyFullDiagonal(pattern, range)) {
     MatchDiagonal(pattern, unmatched);
   } else {
     GreedyMatcher(pattern, unmatched).run(work);
   }
+  return unmatched;
+}
+
+bool AugmentMatching(const PermutedPattern& pattern, PositionRange range, PositionRange unmatched,
+                     Carver work) {
   return unmatched.size() == 0 || PathFinder(pattern, range, unmatched, work).matchAll();
+}
+
+}  // namespace
+
+bool FindMaximumTransversal(const PermutedPattern& pattern, PositionRange range, Carver work) {
+  return range.size() == 0 ||
+         AugmentMatching(pattern, range, FindGreedyMatching(pattern, range, work), work);
 }
 
 }  // namespace norv
