@@ -113,6 +113,20 @@ TEST(SymmetricAnalysis, RefusesBadOptions) {
   }
 }
 
+// The entries are counted before any is read, so a mere claim to that many will do.
+TEST(Analyses, ReportAWorkspaceThatOverflows) {
+  int64_t columnPointers[] = {0, int64_t{1} << 61};
+  int32_t row = 0;
+  for (const auto type : {NorvFactorizationLLT, NorvFactorizationLUAuto}) {
+    const Watch watch;
+    const NorvAttributes_t attributes = type == NorvFactorizationLLT ? kLower : NorvAttributes_t{};
+    const NorvMatrixStructure structure = {1, 1, columnPointers, &row, attributes, 1};
+    EXPECT_EQ(NorvFactor(type, structure, watch.options()).statusCode, NorvStatusIncomplete);
+    EXPECT_EQ(watch.takeMessage(),
+              "Computation of workspace required for symbolic analysis overflowed.\n");
+  }
+}
+
 TEST(SymmetricAnalysis, SurvivesEachRefusedAllocation) {
   CompressedPattern pattern(kArrow, 4);
   for (const auto method : {NorvOrderMethodAMD, NorvOrderMethodMETIS}) {

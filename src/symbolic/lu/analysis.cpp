@@ -78,8 +78,7 @@ class RecordBuilder {
                  {{record.columnPosition, record.columnOrder}}} {}
 
   NorvStatusCode build(Carver work) {
-    if (!markIgnored(work) || !checkSquare() || !takeFirstOrders(work))
-      return NorvStatusBadArgument;
+    if (!takeSquarePart(work) || !takeFirstOrders(work)) return NorvStatusBadArgument;
     pattern_.columns.entries = ActiveColumns(structure_, record_, work);
 
     const NorvStatusCode ordered = hasUserOrdering() ? findUsersBlocks(work) : order(work);
@@ -97,30 +96,44 @@ class RecordBuilder {
  private:
   bool hasUserOrdering() const { return options_.orderMethod == NorvOrderMethodUser; }
 
-  // The list speaks of the matrix that the structure stands for, the masks of the stored one.
-  bool markIgnored(Carver work) {
-    if (!options_.ignoreRowsAndColumns) return true;
-    const Shape shape = LogicalShape(structure_);
-    if (!CheckIgnoreList(options_, int64_t{shape.rows} + shape.columns, work)) return false;
-    for (const int value : IgnoreListOf(options_)) {
-      const bool isRow = value < shape.rows;
-      const bool isStoredRow = isRow != bool(structure_.attributes.transposed);
-      const auto mask = isStoredRow ? record_.rowIgnoreMask : record_.columnIgnoreMask;
-      mask[isRow ? value : value - shape.rows] = 1;
-      ++(isStoredRow ? record_.ignoredRowCount : record_.ignoredColumnCount);
+  // Takes the ignore list, which must leave a square. Only a list with repeats can pass the
+  // first test of that and fail the second.
+  bool takeSquarePart(Carver work) {
+    const Shape shape = StoredShape(structure_);
+    const int64_t lines = int64_t{shape.rows} + shape.columns;
+    const auto list = IgnoreListOf(options_);
+    if (std::ranges::any_of(list, [&](int value) { return value >= lines; }))
+      return CheckIgnoreList(options_, lines, work);  // Names the culprit.
+
+    const Shape listed = markIgnored(list);
+    if (shape.rows - listed.rows != shape.columns - listed.columns) {
+      return errors_.refuse(
+          "Norv LU factorization only supports square matrices, but supplied matrix without "
+          "any ignored rows and columns has shape %dx%d.\n",
+          shape.rows - listed.rows, shape.columns - listed.columns);
     }
-    return true;
+    if (shape.rows - record_.ignoredRowCount != shape.columns - record_.ignoredColumnCount) {
+      return errors_.refuse(
+          "After removing ignored rows and columns, resulting matrix is not square.\n");
+    }
+    return CheckIgnoreList(options_, lines, work);
   }
 
-  bool checkSquare() const {
-    const Shape shape = StoredShape(structure_);
-    const int rows = shape.rows - record_.ignoredRowCount;
-    const int columns = shape.columns - record_.ignoredColumnCount;
-    return rows == columns ||
-           errors_.refuse(
-               "Norv LU factorization only supports square matrices, but supplied matrix without "
-               "any ignored rows and columns has shape %dx%d.\n",
-               rows, columns);
+  // The list speaks of the matrix that the structure stands for, the masks of the stored one.
+  // Returns how often a stored row and a stored column were named, repeats included.
+  Shape markIgnored(std::span<const int32_t> list) {
+    const int logicalRows = LogicalShape(structure_).rows;
+    Shape listed = {0, 0};
+    for (const int value : list) {
+      const bool isRow = value < logicalRows;
+      const bool isStoredRow = isRow != bool(structure_.attributes.transposed);
+      const auto mask = isStoredRow ? record_.rowIgnoreMask : record_.columnIgnoreMask;
+      mask[isRow ? value : value - logicalRows] = 1;
+      ++(isStoredRow ? listed.rows : listed.columns);
+    }
+    record_.ignoredRowCount = int32_t(std::ranges::count(record_.rowIgnoreMask, 1));
+    record_.ignoredColumnCount = int32_t(std::ranges::count(record_.columnIgnoreMask, 1));
+    return listed;
   }
 
   // The caller's orders or the natural ones, with the square part first.

@@ -50,6 +50,12 @@ TEST(LUAnalysis, RefusesWhatItCannotFactor) {
        .message = "options.ignoreRowsAndColumns[1] (4) is repeated or out of range.\n",
        .ignored = {0, 4, -1}},
       {.status = NorvStatusBadArgument,
+       .message = "After removing ignored rows and columns, resulting matrix is not square.\n",
+       .ignored = {0, 0, 2, 3, -1}},
+      {.status = NorvStatusBadArgument,
+       .message = "options.ignoreRowsAndColumns[1] (0) is repeated or out of range.\n",
+       .ignored = {0, 0, 2, 2, -1}},
+      {.status = NorvStatusBadArgument,
        .message =
            "options.ordering is not a permutation: entry 3 (1) is repeated or out of range.\n",
        .method = NorvOrderMethodUser,
