@@ -1,6 +1,7 @@
 #include "dense/householder.h"
 
 #include "dense/library_call.h"
+#include "dense/summation.h"
 #include "platform/blas_threads.h"
 
 #include <limits>
@@ -30,6 +31,17 @@ T LibraryLarfg(VectorView<T> x) {
   return tau;
 }
 
+template <Element T>
+Real<T> SumOfSquares(VectorView<T> x) {
+  Real<T> sum = 0;
+  ForEachRun(0, x.size(), [&](int first, int end) {
+    Real<T> run = 0;
+    for (int i = first; i < end; ++i) run += std::norm(x[i]);
+    sum += run;
+  });
+  return sum;
+}
+
 // Whether a sum of squares has lost nothing to underflow, and can be added to another.
 template <typename R>
 bool IsWellScaled(R squares) {
@@ -54,8 +66,7 @@ template <Element T>
 T Larfg(VectorView<T> x) {
   const T alpha = x[0];
   if (x.size() == 1 && std::imag(alpha) == 0) return 0;
-  Real<T> tail = 0;
-  for (int i = 1; i < x.size(); ++i) tail += std::norm(x[i]);
+  const Real<T> tail = SumOfSquares(x.segment(1, x.size() - 1));
   const Real<T> squares = tail + std::norm(alpha);
   if (!IsWellScaled(tail) || !IsWellScaled(squares)) return LibraryLarfg(x);
 

@@ -1,6 +1,7 @@
 #include "qr/reflector_loops.h"
 
 #include "dense/lanes.h"
+#include "dense/summation.h"
 #include "platform/instruction_set.h"
 
 #include <algorithm>
@@ -20,10 +21,14 @@ void ReflectStrip(VectorView<const T> s, T tau, MatrixView<T> c) {
 
   L w[kHeight];
   dense::Unrolled<kHeight>([&](int h) { w[h] = load(h, 0); });
-  for (int i = 1; i < s.size(); ++i) {
-    const T factor = Conj(s[i]);
-    dense::Unrolled<kHeight>([&](int h) { w[h] = w[h] + load(h, i) * factor; });
-  }
+  dense::ForEachRun(1, s.size(), [&](int first, int end) {
+    L run[kHeight] = {};
+    for (int i = first; i < end; ++i) {
+      const T factor = Conj(s[i]);
+      dense::Unrolled<kHeight>([&](int h) { run[h] = run[h] + load(h, i) * factor; });
+    }
+    dense::Unrolled<kHeight>([&](int h) { w[h] = w[h] + run[h]; });
+  });
   dense::Unrolled<kHeight>([&](int h) {
     w[h] = w[h] * tau;
     store(load(h, 0) - w[h], h, 0);
@@ -65,22 +70,30 @@ template <typename L, Element T>
 void ReflectRow(const Reflectors<T>& reflectors, int first, Product product, VectorView<T> x) {
   constexpr int n = L::kCount;
   const int end = reflectors.staircase[first + n - 1];
-  const auto forEachColumn = [&](auto visit) {
-    for (int i = first; i < std::min(first + n, end); ++i) {
+  // The first n columns of S are copied, since their ones and zeros are not stored.
+  const auto forEachColumn = [&](int from, int to, auto visit) {
+    int i = from;
+    for (; i < std::min(first + n, to); ++i) {
       T column[n];
       L::Load(&reflectors.vectors(first, i), i - first).store(column);
       column[i - first] = 1;
       visit(i, column);
     }
-    for (int i = first + n; i < end; ++i) visit(i, &reflectors.vectors(first, i));
+    for (; i < to; ++i) visit(i, &reflectors.vectors(first, i));
   };
 
   L dots = {};
   L gram[n] = {};
-  forEachColumn([&](int i, const T* column) {
-    const L s = L::Load(column);
-    dots = dots + s * Conj(x[i]);
-    dense::Unrolled<n>([&](int k) { gram[k] = gram[k] + s * Conj(column[k]); });
+  dense::ForEachRun(first, end, [&](int from, int to) {
+    L runDots = {};
+    L runGram[n] = {};
+    forEachColumn(from, to, [&](int i, const T* column) {
+      const L s = L::Load(column);
+      runDots = runDots + s * Conj(x[i]);
+      dense::Unrolled<n>([&](int k) { runGram[k] = runGram[k] + s * Conj(column[k]); });
+    });
+    dots = dots + runDots;
+    dense::Unrolled<n>([&](int k) { gram[k] = gram[k] + runGram[k]; });
   });
 
   T w[n];
@@ -96,7 +109,7 @@ void ReflectRow(const Reflectors<T>& reflectors, int first, Product product, Vec
   // The columns lie too far apart for the processor to foresee what the next call will read.
   const int next = std::clamp(product == Product::kQ ? first + 2 * n - 1 : first - n, 0,
                               reflectors.vectors.rows() - 1);
-  forEachColumn([&](int i, const T* column) {
+  forEachColumn(first, end, [&](int i, const T* column) {
     __builtin_prefetch(&reflectors.vectors(next, i), 0, 2);
     x[i] -= (L::Load(column) * multiples).sum();
   });

@@ -97,8 +97,8 @@ Dense SolveSomehow(NorvOpaqueFactorization<T> factored, const Dense& b, int unkn
   return Rows(xb.value(), Range(unknowns));
 }
 
-constexpr int kRightHandSides[] = {1, 2, 7,
-                                   17};  // Q is applied in different ways to few and to many.
+// Q is applied in different ways to few and to many.
+constexpr int kRightHandSides[] = {1, 2, 7, 17};
 
 // Every view of the factorization solves the system that it stands for.
 template <typename T>
@@ -231,6 +231,23 @@ TYPED_TEST(QRSolution, HandlesFrontsWiderThanAnyIsTall) {
   NorvCleanup(factored);
 }
 
+// A regression with a constant term. Summed one term at a time, its long inner products would round
+// the same way at every step, and lose three more digits.
+TEST(QRAccuracy, HoldsUpInVeryTallFronts) {
+  Random random(6);
+  for (const auto& [m, n] : {std::pair(100000, 2), {60000, 17}}) {
+    Triplets a = {m, n};
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < m; ++i) a.add(i, j, j == 0 ? 0.1f : float(random.real(0, 1)));
+    }
+    Dense x(n, 1);
+    for (int j = 0; j < n; ++j) x(j, 0) = 1;
+    const auto factored = NorvFactor(kQR, Sparse<float>(a).matrix());
+    EXPECT_LT(RelativeError(SolveWith(factored, a * x, n), x), 5e-5) << m << " x " << n;
+    NorvCleanup(factored);
+  }
+}
+
 // The squares of these entries overflow, or vanish.
 TYPED_TEST(QRSolution, IsIndifferentToScale) {
   using T = TypeParam;
@@ -264,6 +281,19 @@ TYPED_TEST(QRSolution, LeavesOutWhatIgnoringEmptied) {
   EXPECT_EQ(b, (std::vector<T>{2, 0, 0.5, 0}));
   NorvCleanup(transposed);
   NorvCleanup(factored);
+}
+
+TEST(QREdges, EverythingCanBeIgnored) {
+  std::vector<int32_t> ignored = {0, 1, -1};
+  Sparse<double> a(Triplets{2, 1, {{0, 0, 2}, {1, 0, 5}}});
+  for (const NorvOrderMethod method : {0, 1, 2, 3}) {
+    const auto factored = NorvFactor(kQR, a.matrix(), {0, method, nullptr, ignored.data()}, {});
+    ASSERT_EQ(factored.statusCode, NorvStatusSuccess);
+    std::vector<double> xb = {3, 4};
+    NorvSolve(factored, DenseVector<double>{2, xb.data()});
+    EXPECT_EQ(xb, (std::vector<double>{3, 4}));
+    NorvCleanup(factored);
+  }
 }
 
 TEST(QRConcurrency, SolvesShareOneFactorization) {
