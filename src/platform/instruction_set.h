@@ -7,6 +7,7 @@
 // compile-time constant; plain loops may ignore it and leave the rest to the vectoriser.
 #pragma once
 
+#include <algorithm>
 #include <type_traits>
 
 // A build can leave out the wider sets, which is how the narrower ones get tested on any machine.
@@ -44,9 +45,11 @@ NORV_FLATTEN [[gnu::target("avx2,fma,avx512f,avx512vl,avx512dq")]] auto RunWithA
   return body(VectorBytes<64>{});
 }
 
+// The widest that both the processor and the build have.
 inline int WidestVectorBytes() {
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return 16;
-  return __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") ? 64 : 32;
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const bool avx512 = __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+  return std::min(!avx2 ? 16 : avx512 ? 64 : 32, NORV_VECTOR_BYTES);
 }
 
 #else

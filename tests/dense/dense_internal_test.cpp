@@ -111,6 +111,38 @@ TYPED_TEST(DenseLayer, TriangularProductsAndTheSolvesThatUndoThem) {
   }
 }
 
+// Beyond 256^3 multiply-adds, every build calls the library. The results are judged by their
+// products with a vector, since the reference arithmetic would take too long to repeat them.
+TYPED_TEST(DenseLayer, LargeOperandsGoToTheLibrary) {
+  using T = TypeParam;
+  Random random(5);
+  const int n = NorvIsComplex<T> ? 170 : 270;
+  const int count = 2 * n;
+  const Dense b = RandomDense<T>(n, count, random);
+  const Dense v = RandomDense<T>(n, 1, random);
+  Dense a = 1.0 / n * RandomDense<T>(n, n, random);
+  for (int i = 0; i < n; ++i) a(i, i) = 2;
+
+  Stored<T> C(a);
+  dense::Herk(-1, Stored<T>(b).view(), 1, C.view());
+  Dense change = C.value() - Stored<T>(a).value();
+  EXPECT_EQ(change, Triangle(change, CblasLower, 0));
+  for (int i = 0; i < n; ++i) change(i, i) /= 2;
+  EXPECT_LE(RelativeError((change + Adjoint(change)) * v, -1.0 * (b * (Adjoint(b) * v))),
+            32 * kEpsilon<T>);
+
+  // With T lower triangular, T B and B^H T^H are each other's adjoint.
+  const Dense expected = (Adjoint(v) * Triangle(a, CblasLower, 0)) * b;
+  Stored<T> A(Triangle(a, CblasLower, NAN));
+  for (const auto& [side, op] : {std::pair(CblasLeft, CblasNoTrans), {CblasRight, kAdjoint<T>}}) {
+    Stored<T> B(Op(op, b));
+    dense::Trmm(side, CblasLower, op, CblasNonUnit, A.view(), B.view());
+    EXPECT_LE(RelativeError(Adjoint(v) * Op(op, B.value()), expected), 32 * kEpsilon<T>);
+    dense::Trsm(side, CblasLower, op, CblasNonUnit, A.view(), B.view());
+    EXPECT_LE(RelativeError(Op(op, B.value()), b), 32 * kEpsilon<T>);
+  }
+}
+
 TYPED_TEST(DenseLayer, CholeskyRefusesEveryPivotThatIsNotPositive) {
   using T = TypeParam;
   Random random(4);
