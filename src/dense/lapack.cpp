@@ -74,7 +74,7 @@ void Getrs(CBLAS_TRANSPOSE op, ConstMatrixView<T> lu, std::span<const int32_t> p
            MatrixView<T> b) {
   assert(lu.rows() == b.rows() && std::ssize(pivots) >= lu.rows());
   const platform::SerialBlasScope serial;
-  const char* letter = op == CblasNoTrans ? "N" : op == kAdjoint<T> && kIsComplex<T> ? "C" : "T";
+  const char* letter = op == CblasNoTrans ? "N" : kIsComplex<T> && op == CblasConjTrans ? "C" : "T";
   const int n = lu.rows();
   const int count = b.columns();
   const int lda = LeadingDimension(lu);

@@ -20,6 +20,7 @@
 namespace norv::dense {
 namespace {
 
+// C = alpha a b + beta C, or a part of such a product.
 template <Element T>
 struct Product {
   T alpha;
@@ -31,7 +32,7 @@ struct Product {
   int firstRowOffset;  // Column j of C is wanted from row j + firstRowOffset down.
 };
 
-constexpr int kEveryRow = -(1 << 30);
+constexpr int kEveryRow = -(1 << 30);  // The firstRowOffset of a C that is wanted whole.
 
 constexpr int kTileRegisters = 3;
 constexpr int kStripDepth = 128;    // A packed strip then fills at most 24 KiB of the first cache.
@@ -39,6 +40,7 @@ constexpr int kPanelColumns = 384;  // The part of B that all strips use stays i
 constexpr int kStreamedDepth = 8;   // With a thin C, this many columns of A stream from memory.
 constexpr int kThinColumns = 2;
 constexpr int kColumnsWorthPacking = 32;
+constexpr int kMostColumnsByDots = 4;  // Transposing A into strips pays only if more use them.
 
 // One tile, at column j of a strip. A complex column of B acts as two real ones: A Re(B) and
 // A Im(B) are summed apart, and only then combined.
@@ -99,6 +101,7 @@ void MultiplyTiles(const Product<T>& p, int j) {
   if constexpr (kWidth > 1) MultiplyTiles<L, kHeight, kWidth / 2>(p, j);
 }
 
+// Copies the strip of op(A), with its columns a full tile's height apart.
 template <typename L, Element T>
 void PackStrip(const Product<T>& p, T* packed) {
   constexpr int kRows = kTileRegisters * L::kCount;
@@ -115,6 +118,7 @@ void PackStrip(const Product<T>& p, T* packed) {
   }
 }
 
+// A product whose C is at most one tile high, and whose depth is at most kStripDepth.
 template <typename L, Element T>
 void MultiplyStrip(Product<T> p) {
   constexpr int kRows = kTileRegisters * L::kCount;
@@ -142,9 +146,14 @@ void MultiplyByStrips(const Product<T>& p) {
       for (int i = std::max(0, j + p.firstRowOffset); i < p.c.rows(); i += kRows) {
         const int rows = std::min(kRows, p.c.rows() - i);
         const int offset = p.firstRowOffset == kEveryRow ? kEveryRow : j - i;
-        MultiplyStrip<L, T>({p.alpha, p.a.from(i, k), p.b.from(k, j), k == 0 ? p.beta : T(1),
-                             p.c.block(i, j, rows, std::min(panelColumns, rows - offset)),
-                             std::min(depthStep, p.depth - k), offset});
+        const int wantedColumns = std::min(panelColumns, rows - offset);
+        MultiplyStrip<L, T>({.alpha = p.alpha,
+                             .a = p.a.from(i, k),
+                             .b = p.b.from(k, j),
+                             .beta = k == 0 ? p.beta : T(1),
+                             .c = p.c.block(i, j, rows, wantedColumns),
+                             .depth = std::min(depthStep, p.depth - k),
+                             .firstRowOffset = offset});
       }
     }
   }
@@ -203,8 +212,8 @@ void RegisterProduct(CBLAS_TRANSPOSE opA, CBLAS_TRANSPOSE opB, Scalar<T> alpha,
   assert(c.columns() == (opB == CblasNoTrans ? b.columns() : b.rows()));
   assert(depth == (opB == CblasNoTrans ? b.rows() : b.columns()));
   const Product<T> p = {alpha, {opA, a}, {opB, b}, beta, c, depth, kEveryRow};
-  // Transposing A into strips pays only if several columns use them.
-  if (opA != CblasNoTrans && opB == CblasNoTrans && std::min(c.rows(), c.columns()) <= 4) {
+  const bool thin = std::min(c.rows(), c.columns()) <= kMostColumnsByDots;
+  if (thin && opA != CblasNoTrans && opB == CblasNoTrans) {
     platform::WithWidestVectors([&](auto bytes) { MultiplyByDots<Lanes<T, bytes>, 4>(p, 0); });
   } else {
     Multiply(p);

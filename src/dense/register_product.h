@@ -13,7 +13,7 @@ void RegisterProduct(CBLAS_TRANSPOSE opA, CBLAS_TRANSPOSE opB, Scalar<T> alpha,
                      ConstMatrixView<T> a, ConstMatrixView<T> b, Scalar<T> beta, MatrixView<T> c);
 
 // The lower triangle of C = alpha A B^H + beta C. C may have more rows than columns. What lies
-// above its diagonal is neither read nor written.
+// above its diagonal is never written and has no effect, though some of it may be loaded.
 template <Element T>
 void LowerRegisterProduct(Scalar<T> alpha, ConstMatrixView<T> a, ConstMatrixView<T> b,
                           Scalar<T> beta, MatrixView<T> c);

@@ -110,12 +110,14 @@ void ApplySmallTriangular(const TriangularForm& form, ConstMatrixView<T> a, Matr
         [&](auto bytes) { ApplyLeafToRows<Lanes<T, bytes>>(form, a, b); });
   }
 
+  // Rounded up to whole leaves.
   const int half = (n / 2 + kLeafOrder - 1) / kLeafOrder * kLeafOrder;
   auto [b1, b2] = left ? b.splitRows(half) : b.splitColumns(half);
   MatrixView<const T> a11 = a.block(0, 0, half, half);
   MatrixView<const T> a22 = a.trailing(half, half);
-  const MatrixView<const T> a21 = form.triangle == CblasLower ? a.block(half, 0, n - half, half)
-                                                              : a.block(0, half, half, n - half);
+  const MatrixView<const T> coupling = form.triangle == CblasLower
+                                           ? a.block(half, 0, n - half, half)
+                                           : a.block(0, half, half, n - half);
   if (!RunsForward(form)) {
     std::swap(a11, a22);
     std::swap(b1, b2);
@@ -125,9 +127,9 @@ void ApplySmallTriangular(const TriangularForm& form, ConstMatrixView<T> a, Matr
   const T sign = solves ? -1 : 1;
   ApplySmallTriangular<T>(form, solves ? a11 : a22, solves ? b1 : b2);
   if (left) {
-    RegisterProduct(form.op, CblasNoTrans, sign, a21, b1, 1, b2);
+    RegisterProduct(form.op, CblasNoTrans, sign, coupling, b1, 1, b2);
   } else {
-    RegisterProduct(CblasNoTrans, form.op, sign, b1, a21, 1, b2);
+    RegisterProduct(CblasNoTrans, form.op, sign, b1, coupling, 1, b2);
   }
   ApplySmallTriangular<T>(form, solves ? a22 : a11, solves ? b2 : b1);
 }

@@ -17,6 +17,7 @@ struct TriangularForm {
   CBLAS_DIAG diagonal;
 };
 
+// Trsm or Trmm, as form.action says.
 template <Element T>
 void ApplySmallTriangular(const TriangularForm& form, ConstMatrixView<T> a, MatrixView<T> b);
 

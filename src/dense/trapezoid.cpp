@@ -1,5 +1,6 @@
 // With one right-hand side the time goes into reading L. It is then taken a few columns at a time,
 // each from its diagonal to its end, since memory delivers a few long streams fastest.
+
 #include "dense/trapezoid.h"
 
 #include "dense/blas.h"

@@ -11,6 +11,8 @@
 namespace norv {
 namespace {
 
+// With Q, a solve needs a copy of B beside what the products take. Without it, one element for each
+// column would do. Both are stated with room to spare.
 template <Element T>
 SolveWorkspace SolveWorkspaceOf(const NorvOpaqueSymbolicFactorization& symbolic) {
   const Shape shape = StoredShape(symbolic);

@@ -11,6 +11,8 @@
 namespace norv {
 namespace {
 
+constexpr int kInnerPanel = 8;
+
 template <Element T>
 struct FrontKernel {
   MatrixView<T> v;
@@ -19,7 +21,7 @@ struct FrontKernel {
   std::span<T> work;
 
   // Makes the reflectors of the range, `width` at a time, and applies them to V's rows up to
-  // rowEnd.
+  // rowEnd. Each such panel is factored in the same way, in narrower ones.
   void factor(ReflectorRange range, int rowEnd, int width) const {
     for (int first = range.first; first < range.end; first += width) {
       const ReflectorRange panel = {first, std::min(first + width, range.end)};
@@ -40,8 +42,6 @@ struct FrontKernel {
     const int length = staircase[j] - j;
     tau[j] = length > 0 ? Conj(dense::Larfg(v.row(j).segment(j, length))) : T(0);
   }
-
-  static constexpr int kInnerPanel = 8;
 };
 
 }  // namespace

@@ -31,19 +31,19 @@ class FrontLoop {
     const CheckedSize widest = factor.record.maxFrontColumns;
     kernelWork_ = workspace.take<T>(widest * dense::FactorLQBlockSize());
     if (keepsQ_) return;
-    passingTau_ = workspace.take<T>(widest);
-    passingFront_ = workspace.take<T>(factor.record.maxFrontSize);
+    scratchTau_ = workspace.take<T>(widest);
+    scratchFront_ = workspace.take<T>(factor.record.maxFrontSize);
   }
 
   // Returns false at a zero on the diagonal of R.
   bool factorFront(int f) {
     const QRFrontView<T> front = factor_.front(f);
     const MatrixView<T> v =
-        keepsQ_ ? front.adjoint() : MatrixView<T>(passingFront_, front.columns(), front.rows());
+        keepsQ_ ? front.adjoint() : MatrixView<T>(scratchFront_, front.columns(), front.rows());
     assemble(front, v);
     stack_.pop(front.children());
 
-    FactorQRFront(v, front.staircase(), keepsQ_ ? front.tau() : passingTau_, kernelWork_);
+    FactorQRFront(v, front.staircase(), keepsQ_ ? front.tau() : scratchTau_, kernelWork_);
     for (int j = 0; j < front.pivots(); ++j) {
       if (v(j, j) == T(0)) return false;
     }
@@ -104,8 +104,8 @@ class FrontLoop {
   std::span<T> kernelWork_;
 
   // Where the current front lies when only its R is kept.
-  std::span<T> passingTau_;
-  std::span<T> passingFront_;
+  std::span<T> scratchTau_;
+  std::span<T> scratchFront_;
 };
 
 }  // namespace

@@ -64,7 +64,8 @@ class BlockReflector {
 // So many rows of C stay in the cache between being read and being updated.
 constexpr int kStripRows = 96;
 
-// Forming T pays only for enough rows of C, and for long enough vectors.
+// Forming T pays only for enough reflectors, enough rows of C, and long enough vectors.
+constexpr int kCountWorthABlock = 4;
 constexpr int kRowsWorthABlock = 16;
 constexpr int kLengthWorthABlock = 24;
 
@@ -86,7 +87,7 @@ void ApplyBlock(const Reflectors<T>& reflectors, ReflectorRange range, Product p
 template <Element T>
 void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, ReflectorRange range,
                               Product product, MatrixView<T> c, std::span<T> work) {
-  if (c.rows() < kRowsWorthABlock || range.count() < 4)
+  if (c.rows() < kRowsWorthABlock || range.count() < kCountWorthABlock)
     return ApplyReflectorsUnblocked(reflectors, range, product, c);
   const int width = int(std::min<size_t>(work.size() / c.rows(), kReflectorBlock));
   ForEachGroup(range, width, product,

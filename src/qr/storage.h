@@ -10,7 +10,7 @@ namespace norv {
 template <Element T>
 struct QRFactorStorage : FactorStorageHeader {
   T** fronts = nullptr;          // QRFrontView says what each holds.
-  T* auxiliaryValues = nullptr;  // Reserved, one for each column of the factored matrix.
+  T* auxiliaryValues = nullptr;  // Reserved, and never touched: min(m, n) elements.
   T* tau = nullptr;              // One for each column of each front; NULL for CholeskyAtA.
 };
 

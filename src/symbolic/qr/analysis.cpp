@@ -11,7 +11,8 @@
 namespace norv {
 namespace {
 
-// The adjoint of the matrix, unless it is stored that way round, and what FactorQRFronts carves.
+// What FactorQRFronts carves and, unless the matrix is stored that way round, its adjoint, whose
+// values are given eight times the room that they take.
 SizeByPrecision ComputeQRWorkspaceSizes(const NorvOpaqueSymbolicFactorization& symbolic,
                                         int64_t entryCount) {
   const auto& record = RecordOf<QRSymbolicRecord>(symbolic);

@@ -33,6 +33,7 @@ class FrontLister {
         sorted_(
             rows_.blocks(), record.factoredColumnCount, [&](int row) { return startOf(row); },
             work) {
+    // As if listed by a later front than any, an ignored column joins none.
     for (const int ignored : order_.subspan(record.factoredColumnCount))
       listedBy_[ignored] = std::numeric_limits<int32_t>::max();
   }
@@ -49,6 +50,7 @@ class FrontLister {
     return position;
   }
 
+  // The position of the first column of a block row.
   int startOf(int row) const {
     int start = record_.factoredColumnCount;
     if (Weights(rows_.weights)[row] == 0) return start;
@@ -57,6 +59,7 @@ class FrontLister {
     return start;
   }
 
+  // The list holds positions until it is sorted, and columns of F afterwards.
   void listColumns(int f) {
     int32_t* const begin = record_.frontColumn + record_.frontColumnStart[f];
     int32_t* end = begin;

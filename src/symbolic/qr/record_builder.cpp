@@ -96,7 +96,7 @@ void RecordTree(const FrontTree& tree, const PatternSide& columns, QRSymbolicRec
   placeBlocks(tree.starts[fronts], columns.blocks());
 }
 
-// Pivots times columns, in whole blocks, with one more row for each count to spare.
+// Pivots times columns, in whole blocks. The sum of all the counts is room to spare.
 CheckedSize RStorageCount(const FrontTree& tree, int blockSize) {
   CheckedSize blocks = std::accumulate(tree.count.begin(), tree.count.end(), int64_t{0});
   for (int f = 0; f < tree.frontCount; ++f) blocks += int64_t{tree.blockPivots(f)} * tree.count[f];
