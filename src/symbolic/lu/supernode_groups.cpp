@@ -78,9 +78,10 @@ class SupernodeGroups::SiblingMerger {
   // Only children that send their parent the same kind may merge.
   void mergeChildrenOf(int parent, Carver work) {
     const std::span<Child> children = collectChildren(parent);
-    for (const auto kind : {kWholeBlock, kColumnSlice, kRowSlice}) {
-      const std::span<Child> siblings = std::ranges::equal_range(children, kind, {}, &Child::kind);
-      if (siblings.size() > 1) mergeAmong(siblings, work);
+    for (auto end = children.end(); end - children.begin() > 1;) {
+      const auto begin = std::ranges::lower_bound(children, end[-1].kind, {}, &Child::kind);
+      mergeAmong({begin, end}, work);
+      end = begin;
     }
   }
 

@@ -35,8 +35,9 @@ class WaitingSiblings {
     std::ranges::sort(siblings);
     size_t count = 0;
     while (!siblings.empty()) {
-      lists_[count] = std::ranges::equal_range(siblings, siblings[0].shape, {}, &Sibling::shape);
-      siblings = siblings.subspan(lists_[count++].size());
+      const auto end = std::ranges::upper_bound(siblings, siblings[0].shape, {}, &Sibling::shape);
+      lists_[count++] = {siblings.begin(), end};
+      siblings = {end, siblings.end()};
     }
     lists_ = lists_.first(count);
   }
