@@ -116,7 +116,11 @@ class LeftLookingUpdates {
   // Takes note that the first `count` columns of the window have been eliminated.
   void addPivot(int count) {
     eliminated_ += count;
-    ApplyPivots(a_, {eliminated_ - count, eliminated_}, {eliminated_, windowEnd_});
+    // Refused columns can make the window hundreds wide. It then streams best a few at a time.
+    for (int j = eliminated_; j < windowEnd_; j += kWindowColumns) {
+      ApplyPivots(a_, {eliminated_ - count, eliminated_},
+                  {j, std::min(j + kWindowColumns, windowEnd_)});
+    }
   }
 
  private:

@@ -81,16 +81,26 @@ class ThresholdPivoting {
 
   // The largest off-diagonal magnitude in the active part of column i, without the one in row
   // `except`. Above the diagonal that column is stored as row i.
-  Real<T> activeColumnMaxExcept(int i, int except) const {
+  //
+  // A refused column comes up again in every scan. To make that cheap, the search may return early
+  // with any magnitude that is not acceptable, since no larger one would be.
+  Real<T> activeColumnMaxExcept(int i, int except, auto isAcceptable) const {
+    constexpr int kStretch = 128;
     Real<T> largest = 0;
+    const auto searchColumn = [&](int first, int last) {
+      for (int t = first; t < last && isAcceptable(largest); t += kStretch) {
+        const std::span<const T> stretch = a_.column(i).subspan(t, std::min(kStretch, last - t));
+        largest = std::max(largest, LargestMagnitude(stretch));
+      }
+    };
+    searchColumn(std::max(i, except) + 1, a_.rows());
+    searchColumn(i + 1, except);
+    if (!isAcceptable(largest)) return largest;
     for (int j = next(); j < i; ++j) {
       if (j != except) largest = std::max(largest, std::abs(a_(i, j)));
     }
-    for (int t = i + 1; t < except; ++t) largest = std::max(largest, std::abs(a_(t, i)));
-    return std::max(largest, LargestMagnitude<T>(a_.column(i).subspan(std::max(i, except) + 1)));
+    return largest;
   }
-
-  Real<T> activeColumnMax(int i) const { return activeColumnMaxExcept(i, i); }
 
   bool isStable2x2(int r, int c) const {
     const Real<T> arr = diagonal(r);
@@ -112,10 +122,12 @@ class ThresholdPivoting {
     const Real<T> i11 = std::abs(acc * s) / det;
     const Real<T> i12 = (acr * s) / det;
     const Real<T> i22 = std::abs(arr * s) / det;
-    const Real<T> gr = activeColumnMaxExcept(r, c);
-    const Real<T> gc = activeColumnMaxExcept(c, r);
-    const double limit = 1 / pivotThreshold_;
-    return i11 * gr + i12 * gc <= limit && i12 * gr + i22 * gc <= limit;
+    const auto isBounded = [&, limit = 1 / pivotThreshold_](Real<T> gr, Real<T> gc) {
+      return i11 * gr + i12 * gc <= limit && i12 * gr + i22 * gc <= limit;
+    };
+    const Real<T> gr = activeColumnMaxExcept(r, c, [&](Real<T> g) { return isBounded(g, 0); });
+    const Real<T> gc = activeColumnMaxExcept(c, r, [&](Real<T> g) { return isBounded(gr, g); });
+    return isBounded(gr, gc);
   }
 
   bool try2x2(int r, int c) {
@@ -130,13 +142,14 @@ class ThresholdPivoting {
 
   Outcome try1x1(int p) {
     const Real<T> pivot = std::abs(diagonal(p));
-    const Real<T> columnMax = activeColumnMax(p);
+    const auto isAcceptable = [&](Real<T> columnMax) {
+      // With a threshold of 0, a zero would pass the last test.
+      return columnMax < zeroThreshold_ || (pivot > 0 && pivot >= columnMax * pivotThreshold_);
+    };
+    const Real<T> columnMax = activeColumnMaxExcept(p, p, isAcceptable);
+    if (!isAcceptable(columnMax)) return Outcome::kRefused;
+
     const bool negligible = columnMax < zeroThreshold_;
-
-    // With a threshold of 0, a zero would pass the second test.
-    const bool stable = pivot > 0 && pivot >= columnMax * pivotThreshold_;
-    if (!negligible && !stable) return Outcome::kRefused;
-
     const int k = next();
     SwapSymmetricPivots(block_, k, p);
     StorePivot(block_.diagonalPairs, k, negligible ? dropColumn(k) : EliminateLDLTPivot1x1(a_, k));
