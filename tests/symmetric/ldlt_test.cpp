@@ -100,6 +100,7 @@ TYPED_TEST(Ldlt, PairsSurviveADeterminantBeyondTheFloatingPointRange) {
     return StoreTriangle<T>({2, 2, {{0, 0, a11 * huge}, {1, 0, a21 * huge}, {1, 1, a22 * huge}}});
   };
   std::pair<Sparse<T>, Signs> cases[] = {{twoByTwo(0, 1, 0), {1, 0, 1}},
+                                         {twoByTwo(1e-6, 1, 1e-6), {1, 0, 1}},
                                          {twoByTwo(-4, 1, -2), {0, 0, 2}}};
   for (auto& [a, signs] : cases) {
     for (const NorvFactorizationType type : kPivotingTypes) {
@@ -111,6 +112,21 @@ TYPED_TEST(Ldlt, PairsSurviveADeterminantBeyondTheFloatingPointRange) {
       NorvCleanup(factored);
     }
   }
+}
+
+TYPED_TEST(Ldlt, UnderflowLeavesTheSolutionFinite) {
+  using T = TypeParam;
+  const auto expectSolved = [](const NorvOpaqueFactorization<T>& factored, Sparse<T>& a) {
+    EXPECT_LE(ConsistentSolveError(factored, Meaning(a.matrix())), 4 * kEpsilon<T>);
+    NorvCleanup(factored);
+  };
+  const double tiny = std::numeric_limits<NorvReal<T>>::min() / 4;  // Its reciprocal is infinite.
+  Sparse<T> tinyPivot = StoreTriangle<T>({2, 2, {{0, 0, tiny}, {1, 0, tiny}, {1, 1, 1}}});
+  expectSolved(FactorAsGiven(NorvFactorizationLDLTNoPivoting, tinyPivot), tinyPivot);
+
+  // Once the first row has been scaled, the second looks empty.
+  Sparse<T> tinyRow = StoreTriangle<T>({2, 2, {{0, 0, 0x1p120}, {0, 1, tiny}}}, /*lower=*/false);
+  expectSolved(NorvFactor(NorvFactorizationLDLTTPP, tinyRow.matrix()), tinyRow);
 }
 
 // The first scan finds only the zero column. An inner node would delay the rest; the root goes on.

@@ -63,7 +63,8 @@ class BunchKaufman {
     load(row, second_);
     second_[k_] = Conj(first_[row]);  // One entry, which must not be rounded in two ways.
     const Real<T> rowMax = largestOffDiagonal(second_, row).magnitude;
-    if (akk * rowMax >= columnMax * (columnMax * kAlpha<T>)) return eliminate1x1(first_);
+    // akk rowMax >= alpha columnMax^2, without the square, which could overflow or vanish.
+    if (akk * (rowMax / columnMax) >= columnMax * kAlpha<T>) return eliminate1x1(first_);
 
     const int r = outOfTail(row);
     if (std::abs(std::real(second_[r])) >= rowMax * kAlpha<T>) {
