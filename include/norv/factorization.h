@@ -34,7 +34,7 @@ struct NorvNumericFactorOptions {
   void* scaleFactors = nullptr;
 
   /// Threshold pivoting accepts a pivot this large relative to the rest of its column. Larger is
-  /// more stable and delays more pivots.
+  /// more stable and delays more pivots. Above 0.5, LDL^T may find none at all, and fail.
   double pivotThreshold = 0.01;
 
   /// A pivot candidate of smaller magnitude, after scaling, counts as zero. Bunch-Kaufman and LU
@@ -79,6 +79,9 @@ NORV_SUFFIXED_ALIASES(NorvOpaqueFactorization);
 ///   NorvStatusBadArgument        a refused matrix or option;
 ///   NorvStatusIncomplete         a failed allocation, or an LU singleton that is a singular block.
 /// A singleton is an entry that the pattern alone forces to be a pivot.
+///
+/// Cholesky fails at a NaN. LDL^T may succeed with entries that are not finite: they then show in
+/// the solution, and the inertia means nothing.
 ///
 /// An LU handle starts as the same view as Matrix, so it takes the same transposes.
 template <typename T>

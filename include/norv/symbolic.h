@@ -19,7 +19,10 @@ enum : NorvFactorizationType {
   /// Pivots inside each supernode only. A column without a pivot there gets the square root of the
   /// machine epsilon for one, which can cost half the digits, and the status does not show it.
   NorvFactorizationLDLTBunchKaufman = 3,
-  NorvFactorizationLDLTTPP = 4,  ///< Threshold pivoting with delays. Gives the inertia.
+
+  /// Threshold pivoting. Gives the inertia. Pivots that are too small are delayed; if most are, as
+  /// with a zero diagonal, that takes many times the usual time and the stated memory.
+  NorvFactorizationLDLTTPP = 4,
 
   // For matrices of full rank, of any shape and kind. A complex one may be a conjugate-transposed
   // view, but not a transposed one.
