@@ -43,6 +43,13 @@ LargestElement FindLargest(VectorView<T> x, int begin, int end) {
   return {largest, place};
 }
 
+// Whether a whole range may count as zero. NaN may not: overwriting it would hide it.
+template <Element T>
+bool IsNegligible(VectorView<T> x, int begin, int end, double zeroThreshold) {
+  while (begin < end && std::abs(x[begin]) < zeroThreshold) ++begin;
+  return begin == end;
+}
+
 template <Element T>
 class LUElimination {
  public:

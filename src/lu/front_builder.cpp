@@ -19,6 +19,16 @@ void ForEachChild(const LUSymbolicRecord& symbolic, int s, auto visit) {
   }
 }
 
+// No later front could mend a NaN. If all candidates were delayed for it, the fronts would grow
+// until the last was the whole matrix.
+template <Element T>
+bool DelaysNaN(const LUFront<T>& front) {
+  for (int j = front.eliminatedCount; j < front.pivotCount; ++j) {
+    if (std::ranges::any_of(front.lower.column(j), IsNaN<T>)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 template <Element T>
@@ -70,7 +80,7 @@ NorvStatusCode LUFrontBuilder<T>::eliminate(LUFront<T>& front) {
   if (factor_.delays()) factor_.storage.eliminatedCounts[s] = front.eliminatedCount;
 
   if (front.delayedCount() == 0) return NorvStatusSuccess;
-  if (!rules.mayDelay) return NorvStatusEliminationFailed;
+  if (!rules.mayDelay || DelaysNaN(front)) return NorvStatusEliminationFailed;
   blocks_[s]->shared = true;
   return NorvStatusSuccess;
 }

@@ -8,6 +8,7 @@
 #include <norv/factorization.h>
 
 #include <array>
+#include <cmath>
 
 namespace norv {
 
@@ -17,7 +18,12 @@ struct LUPivotRules {
   bool mayDelay;  // Whether a later front would inherit the candidates that are left.
 };
 
-// Pivots on the diagonal. Gives up at a zero.
+template <Element T>
+bool IsNaN(T x) {
+  return std::isnan(std::real(x)) || std::isnan(std::imag(x));
+}
+
+// Pivots on the diagonal. Gives up at a zero or a NaN.
 template <Element T>
 int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules& rules);
 

@@ -18,7 +18,7 @@ int EliminateInOrder(const LUFront<T>& front, auto choosePivot) {
     elimination.beginPanel(end);
     for (int c = elimination.next(); c < end; ++c) {
       choosePivot(elimination);
-      if (elimination.column()[c] == T(0)) return c;
+      if (const T pivot = elimination.column()[c]; pivot == T(0) || IsNaN(pivot)) return c;
       elimination.eliminate();
     }
     elimination.endPanel();
@@ -38,8 +38,8 @@ int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rule
   return EliminateInOrder(front, [&](LUElimination<T>& elimination) {
     const int c = elimination.next();
     const VectorView<T> column = elimination.column();
-    const LargestElement largest = FindLargest(column, c, front.pivotCount);
-    if (largest.magnitude >= rules.zeroThreshold) return elimination.swapRow(largest.place);
+    if (!IsNegligible(column, c, front.pivotCount, rules.zeroThreshold))
+      return elimination.swapRow(FindLargest(column, c, front.pivotCount).place);
     column[c] = std::sqrt(std::numeric_limits<Real<T>>::epsilon());
     for (int r = c + 1; r < front.pivotCount; ++r) column[r] = 0;
   });

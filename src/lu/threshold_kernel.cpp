@@ -81,7 +81,7 @@ class ThresholdPivoting {
     const LargestElement rival = FindLargest(column, c + 1, front_.pivotCount);
     const double largest =
         std::max(rival.magnitude, FindLargest(column, front_.pivotCount, column.size()).magnitude);
-    if (largest < rules_.zeroThreshold && diagonal < rules_.zeroThreshold) return {true, {}};
+    if (largest < rules_.zeroThreshold && isNegligible(column, c)) return {true, {}};
 
     const double needed =
         weighsOtherRows_ ? rules_.pivotThreshold * largest
@@ -92,15 +92,16 @@ class ThresholdPivoting {
     return {false, {}};
   }
 
+  bool isNegligible(VectorView<T> line, int begin) const {
+    return IsNegligible(line, begin, line.size(), rules_.zeroThreshold);
+  }
+
   bool rowIsNegligible() {
     const int c = elimination_.next();
-    const auto negligible = [&](VectorView<T> row, int begin) {
-      return FindLargest(row, begin, row.size()).magnitude < rules_.zeroThreshold;
-    };
     elimination_.updatePanel();
-    if (!negligible(front_.lower.row(c), c + 1)) return false;
+    if (!isNegligible(front_.lower.row(c), c + 1)) return false;
     elimination_.updateUpper();
-    return negligible(front_.upper.column(c), 0);
+    return isNegligible(front_.upper.column(c), 0);
   }
 
   // The unknown drops out of the system, and the solve sets it to zero.

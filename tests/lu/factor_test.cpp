@@ -32,6 +32,10 @@ TYPED_TEST(LUFactor, NumericalFailuresShowInTheStatusAlone) {
       {82, rankOne, {.zeroThreshold = 0}, NorvStatusEliminationFailed},
       {83, rankOne, {.zeroThreshold = 0}, NorvStatusEliminationFailed},
       {83, FromRows({{1, 2}, {2, 1}}), {.pivotThreshold = 2}, NorvStatusEliminationFailed},
+      {81, FromRows({{1, 1}, {1, NAN}}), {}, NorvStatusEliminationFailed},
+      {82, FromRows({{1, 1}, {1, NAN}}), {}, NorvStatusEliminationFailed},
+      {82, FromRows({{0, 1}, {NAN, 1}}), {}, NorvStatusEliminationFailed},
+      {83, FromRows({{0, NAN}, {NAN, 0}}), {}, NorvStatusEliminationFailed},
       {83, FromRows({{NAN, NAN}, {1, NAN}}), {}, NorvStatusEliminationFailed},
       {81, zeroSingleton, {}, NorvStatusSingular},
       {83, zeroSingleton, {}, NorvStatusSingular},
@@ -145,6 +149,21 @@ TYPED_TEST(LUFactor, FrontsGrowAndShrinkBetweenRefactorizations) {
     EXPECT_GT(watch.liveBlocks(), blocksWithoutDelays);
     EXPECT_LT(lu.errorOn(Meaning(a->matrix()), random), 100);
   }
+}
+
+// Delaying them all would take cubic time and memory.
+TEST(LUMemory, FrontsDoNotGrowForCandidatesThatAreNaN) {
+  const Watch watch;
+  const auto blocksLeft = [&](double value, NorvStatusCode expected) {
+    Triplets chain = {200, 200};
+    for (int j = 0; j < chain.columns; ++j) {
+      for (const int i : {j, (j + 1) % chain.rows}) chain.add(i, j, value * (1 + (i == j)));
+    }
+    const Factored<double> lu = FactorInOrder<double>(83, chain, watch);
+    EXPECT_EQ(lu.statusCode, expected);
+    return watch.liveBlocks();
+  };
+  EXPECT_EQ(blocksLeft(NAN, NorvStatusEliminationFailed), blocksLeft(1, NorvStatusSuccess));
 }
 
 TEST(LUMemory, EveryAllocationMayFail) {
