@@ -1,5 +1,7 @@
 #include "lu/contribution_block.h"
 
+#include "core/reported_allocation.h"
+
 #include <memory>
 #include <new>
 #include <utility>
@@ -36,24 +38,17 @@ LUContributionTable<T>::~LUContributionTable() {
 
 template <Element T>
 bool LUContributionTable<T>::create(LUFront<T>& front) {
-  const auto obtain = [&](CheckedSize bytes) {
-    Allocation block(symbolic_.options, bytes);
-    if (!block) {
-      ErrorFrame(symbolic_.options.errorHandler)
-          .report("Allocation of size %zd failed.\n", block.size());
-    }
-    return block;
-  };
   const int rows = front.rowCount() - front.pivotCount;
   const int columns = front.columnCount() - front.pivotCount;
   const CheckedSize extras = CheckedSize(front.rows.extraCount) + front.columns.extraCount;
 
-  Allocation descriptor = obtain(extras * 5 + 32 + sizeof(LUContributionBlock<T>));
+  Allocation descriptor =
+      AllocateOrReport(symbolic_.options, extras * 5 + 32 + sizeof(LUContributionBlock<T>));
   if (!descriptor) return false;
   LUContributionBlock<T>& block = InitContributionBlock(front, Carver(descriptor));
   blocks_[front.supernode] = static_cast<LUContributionBlock<T>*>(descriptor.detach());
 
-  block.values = obtain(CheckedSize(rows) * columns * sizeof(T));
+  block.values = AllocateOrReport(symbolic_.options, CheckedSize(rows) * columns * sizeof(T));
   if (!block.values) return false;
   front.contribution = {static_cast<T*>(block.values.data()), rows, columns};
   std::fill_n(front.contribution.data(), int64_t{rows} * columns, T(0));

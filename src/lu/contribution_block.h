@@ -34,18 +34,20 @@ struct LUContributionBlock : RowsAndColumns<LUContributionAxis> {
 
   // A shared block has flags or delayed pivots, and admits one consumer at a time.
   bool shared = false;
-  std::atomic<uint8_t> locked = 0;  // Its release publishes the flags.
-
-  void lock() {
-    while (shared && locked.exchange(1)) locked.wait(1, std::memory_order_relaxed);
-  }
-
-  void unlock() {
-    if (!shared) return;
-    locked.store(0, std::memory_order_release);
-    locked.notify_one();
-  }
+  std::atomic<uint8_t> lock = 0;  // Its release publishes the flags.
 };
+
+template <Element T>
+void LockContributionBlock(LUContributionBlock<T>& block) {
+  while (block.shared && block.lock.exchange(1)) block.lock.wait(1, std::memory_order_relaxed);
+}
+
+template <Element T>
+void UnlockContributionBlock(LUContributionBlock<T>& block) {
+  if (!block.shared) return;
+  block.lock.store(0, std::memory_order_release);
+  block.lock.notify_one();
+}
 
 // Owns the live blocks of one run over the supernodes.
 template <Element T>

@@ -51,6 +51,14 @@ bool IsNegligible(VectorView<T> x, int begin, int end, double zeroThreshold) {
 }
 
 template <Element T>
+void SwapLUPivotRows(const LUFront<T>& front, int a, int b) {
+  if (a == b) return;
+  std::swap(front.rows.permutation[a], front.rows.permutation[b]);
+  for (int j = 0; j < front.pivotCount; ++j) std::swap(front.lower(a, j), front.lower(b, j));
+  std::ranges::swap_ranges(front.upper.column(a), front.upper.column(b));
+}
+
+template <Element T>
 class LUElimination {
  public:
   explicit LUElimination(const LUFront<T>& front) : front_(front) {}
@@ -84,13 +92,7 @@ class LUElimination {
   }
 
   // Exchanges the next candidate's row with a later pivot row.
-  void swapRow(int other) {
-    if (other == next_) return;
-    std::swap(front_.rows.permutation[next_], front_.rows.permutation[other]);
-    for (int j = 0; j < front_.pivotCount; ++j)
-      std::swap(front_.lower(next_, j), front_.lower(other, j));
-    SwapColumns(front_.upper, next_, other);
-  }
+  void swapRow(int other) { SwapLUPivotRows(front_, next_, other); }
 
   // Exchanges the next candidate, row and column, with a later one of the panel.
   void swapCandidate(int other) {
@@ -98,7 +100,7 @@ class LUElimination {
     if (other == next_) return;
     swapRow(other);
     std::swap(front_.columns.permutation[next_], front_.columns.permutation[other]);
-    SwapColumns(front_.lower, next_, other);
+    std::ranges::swap_ranges(front_.lower.column(next_), front_.lower.column(other));
   }
 
   void updatePanel() { updateColumns(std::exchange(panelDone_, next_), next_ + 1, panelEnd_); }
@@ -128,10 +130,6 @@ class LUElimination {
  private:
   static constexpr int kWindow = 16;
   static constexpr int kWorkWorthCalls = 48;  // Multiply-adds; fewer are quicker in a plain loop.
-
-  static void SwapColumns(MatrixView<T> a, int i, int j) {
-    std::ranges::swap_ranges(a.column(i), a.column(j));
-  }
 
   void updateNextColumn() const {
     const MatrixView<T> a = front_.lower;

@@ -9,8 +9,6 @@
 
 #include "lu/extend_add.h"
 
-#include <mutex>
-
 namespace norv {
 namespace {
 
@@ -140,10 +138,10 @@ void ExtendAdd(const LUFactor<T>& factor, const LUUpdate& update, LUContribution
   const Selection rows(LUAxis::kRows, update, source, block, target.maps);
   const Selection columns(LUAxis::kColumns, update, source, block, target.maps);
 
-  std::unique_lock lock(block);
+  LockContributionBlock(block);
   AddSelection(rows, columns, source, target);
   const bool exhausted = rows.take() || columns.take();
-  lock.unlock();
+  UnlockContributionBlock(block);
 
   if (update.kind == LUContributionKind::kWholeBlock || (exhausted && !block.shared)) {
     blocks.release(update.source);

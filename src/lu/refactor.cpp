@@ -46,7 +46,7 @@ void RefactorLU(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& factore
                 const NorvNumericFactorOptions& options, void* workspace) {
   const LUFactor<T> factor(factored);
   const Carver scratch(workspace, WorkspaceBytes<T>(factored.symbolicFactorization));
-  factor.storage.beginWriting(matrix);
+  factor.storage.noteViewOf(matrix);
 
   PrepareLUScaling(factor, matrix, options, scratch);
   NorvStatusCode status = FactorLUCouplingPart(factor, matrix, scratch);

@@ -45,8 +45,8 @@ struct LUFactorStorage : FactorStorageHeader {
   std::byte* tailStart = nullptr;
   uint64_t tailBytes = 0;
 
-  // The factor of `matrix` is about to replace the present one.
-  void beginWriting(const NorvMatrix<T>& matrix) {
+  // To be called for every matrix that is factored into the storage.
+  void noteViewOf(const NorvMatrix<T>& matrix) {
     standsForConjugate = IsConjugated(matrix.structure.attributes) != firstMatrixWasConjugated;
   }
 

@@ -5,6 +5,9 @@
 // its own, or the one that inherits it from a clean child. Each element goes to the front at which
 // its row or its column is due first, and thus to exactly one. From there on, delayed or not, it
 // travels in the contribution blocks.
+//
+// A marked front holds no index that a clean supernode eliminates: the update lists lead from every
+// supernode to the owners of all its rows and columns, and the marks follow them.
 
 #include "update/rebuild.h"
 

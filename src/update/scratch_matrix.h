@@ -1,8 +1,7 @@
 // A dense matrix that is used over and over in different shapes. Its memory only grows.
 #pragma once
 
-#include "core/allocation.h"
-#include "core/error_frame.h"
+#include "core/reported_allocation.h"
 #include "dense/matrix_view.h"
 
 namespace norv {
@@ -17,11 +16,8 @@ class ScratchMatrix {
     const CheckedSize bytes = CheckedSize(rows) * columns * sizeof(T);
     if (!block_ || bytes > block_.size()) {
       block_.reset();
-      block_ = Allocation(options_, bytes);
-      if (!block_) {
-        return ErrorFrame(options_.errorHandler)
-            .refuse("Allocation of size %zd failed.\n", block_.size());
-      }
+      block_ = AllocateOrReport(options_, bytes);
+      if (!block_) return false;
     }
     view_ = {static_cast<T*>(block_.data()), rows, columns};
     return true;

@@ -1,7 +1,7 @@
 // NorvUpdateFactor: the partial refactorization of an LU factor. update_plan.h explains the idea.
 
-#include "core/allocation.h"
 #include "core/handle.h"
+#include "core/reported_allocation.h"
 #include "direct/family.h"
 #include "update/changed_entries.h"
 #include "update/rebuild.h"
@@ -28,33 +28,33 @@ NorvStatusCode ApplyChanges(const LUFactor<T>& factor, const NorvMatrix<T>& matr
   return RebuildMarkedSupernodes(factor, matrix, plan, workspace);
 }
 
+CheckedSize PartialRefactorWorkspaceBytes(const LUSymbolicRecord& symbolic) {
+  return CheckedSize(symbolic.supernodeCount) * 25 + CheckedSize(symbolic.scalarDimension) * 80 +
+         184;
+}
+
+// Whatever fails before the changes are applied fails this handle alone: the storage is untouched.
 template <Element T>
 NorvStatusCode PartialRefactorLU(NorvOpaqueFactorization<T>& factored, const NorvMatrix<T>& matrix,
                                  int count, const int* pairs) {
   if (factored.statusCode != NorvStatusSuccess) return factored.statusCode;
+  if (!HoldsFactor(factored)) return NorvStatusIncomplete;
   const LUFactor<T> factor(factored);
-  const LUSymbolicRecord& symbolic = factor.symbolic;
-  if (!factor.storage.complete) return NorvStatusIncomplete;
+  const NorvSymbolicFactorOptions& options = factor.symbolic.options;
 
-  const Allocation block(symbolic.options, CheckedSize(symbolic.supernodeCount) * 25 +
-                                               CheckedSize(symbolic.scalarDimension) * 80 + 184 +
-                                               CheckedSize(count) * sizeof(ChangedEntry));
-  if (!block)
-    return factor.errors().fail(NorvStatusIncomplete, "Allocation of size %zd failed.\n",
-                                block.size());
-  Carver workspace(block);
-  const auto changes = LocateChanges(factor, matrix, pairs, workspace.take<ChangedEntry>(count));
+  const Allocation workspace =
+      AllocateOrReport(options, PartialRefactorWorkspaceBytes(factor.symbolic));
+  if (!workspace) return NorvStatusIncomplete;
+  const CheckedSize pairCount = std::max(count, 0);
+  const Allocation list = AllocateOrReport(options, pairCount * sizeof(ChangedEntry));
+  if (!list) return NorvStatusIncomplete;
+  const auto changes =
+      LocateChanges(factor, matrix, pairs, Carver(list).take<ChangedEntry>(pairCount));
   if (!changes) return NorvStatusBadArgument;
 
-  factor.storage.beginWriting(matrix);
-  ConcludeFactoring(factored, ApplyChanges(factor, matrix, *changes, workspace));
+  factor.storage.noteViewOf(matrix);
+  ConcludeFactoring(factored, ApplyChanges(factor, matrix, *changes, Carver(workspace)));
   return factored.statusCode;
-}
-
-template <Element T>
-void UpdateLU(NorvOpaqueFactorization<T>& factored, int count, const int* pairs,
-              const NorvMatrix<T>& matrix) {
-  factored.statusCode = PartialRefactorLU(factored, matrix, std::max(count, 0), pairs);
 }
 
 }  // namespace
@@ -65,16 +65,16 @@ using namespace norv;
 template <typename T>
 void NorvUpdateFactor(uint8_t, NorvOpaqueFactorization<T>* Factorization, int updateCount,
                       const int* updateIndices, NorvMatrix<T> Update) {
-  // A failed handle may not even have an analysis to check against.
-  if (Factorization->statusCode != NorvStatusSuccess) return;
   const NorvOpaqueSymbolicFactorization& symbolic = Factorization->symbolicFactorization;
+  // A failed analysis leaves nothing to check against.
+  if (Factorization->statusCode != NorvStatusSuccess && !IsValid(symbolic)) return;
   CheckMatchesAnalysis(Update, symbolic, "Factorization->symbolicFactorization", ErrorFrame(),
                        "Update");
   if (FamilyOf(symbolic.factorizationType) != Family::kLU) {
     Factorization->statusCode = NorvStatusBadArgument;
     Stop("NorvUpdate is only supported on LU factorizations");
   }
-  UpdateLU(*Factorization, updateCount, updateIndices, Update);
+  Factorization->statusCode = PartialRefactorLU(*Factorization, Update, updateCount, updateIndices);
 }
 
 #define NORV_INSTANTIATE(T, Suffix)                                                     \
@@ -83,6 +83,7 @@ void NorvUpdateFactor(uint8_t, NorvOpaqueFactorization<T>* Factorization, int up
   void _NorvUpdatePartialRefactorLU_##Suffix(NorvOpaqueFactorization<T>* Factorization, \
                                              int updateCount, const int* updateIndices, \
                                              NorvMatrix<T> Update) {                    \
-    UpdateLU(*Factorization, updateCount, updateIndices, Update);                       \
+    Factorization->statusCode =                                                         \
+        PartialRefactorLU(*Factorization, Update, updateCount, updateIndices);          \
   }
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)

@@ -6,7 +6,8 @@ namespace norv {
 
 template <Element T>
 UpdatePlan::UpdatePlan(const LUFactor<T>& factor, Carver& workspace)
-    : symbolic_(factor.symbolic), marked_(workspace.takeFilled(symbolic_.supernodeCount, false)) {
+    : symbolic_(factor.symbolic),
+      refactorMark_(workspace.takeFilled(symbolic_.supernodeCount, false)) {
   for (const LUAxis axis : kLUAxes) {
     axes_[axis] = {workspace.take<int32_t>(symbolic_.scalarDimension),
                    workspace.takeFilled(symbolic_.scalarDimension, false),
@@ -36,8 +37,8 @@ void UpdatePlan::recordChange(int row, int column) {
 
 void UpdatePlan::inheritMark(int s) {
   const EntryRange updates = symbolic_.updatesOf(s);
-  for (int64_t e = updates.begin; e < updates.end && !marked_[s]; ++e)
-    marked_[s] = marked_[symbolic_.updateSource[e]];
+  for (int64_t e = updates.begin; e < updates.end && !refactorMark_[s]; ++e)
+    refactorMark_[s] = refactorMark_[symbolic_.updateSource[e]];
 }
 
 #define NORV_INSTANTIATE(T, Suffix) template UpdatePlan::UpdatePlan(const LUFactor<T>&, Carver&);

@@ -47,9 +47,9 @@ class UpdatePlan {
   bool isStale(LUAxis axis, int s) const { return axes_[axis].stale[s]; }
   void setStale(LUAxis axis, int s) { axes_[axis].stale[s] = true; }
 
-  bool isMarked(int s) const { return marked_[s]; }
-  bool anyMarked() const { return std::ranges::find(marked_, true) != marked_.end(); }
-  void mark(int s) { marked_[s] = true; }
+  bool isMarked(int s) const { return refactorMark_[s]; }
+  bool anyMarked() const { return std::ranges::find(refactorMark_, true) != refactorMark_.end(); }
+  void mark(int s) { refactorMark_[s] = true; }
 
   // Marks s if one of its sources is marked. Those are earlier, so one ascending sweep will do.
   void inheritMark(int s);
@@ -63,7 +63,7 @@ class UpdatePlan {
   };
 
   const LUSymbolicRecord& symbolic_;
-  std::span<bool> marked_;
+  std::span<bool> refactorMark_;
   RowsAndColumns<Axis> axes_;
 };
 

@@ -7,15 +7,6 @@ namespace {
 
 NORV_TYPED_SUITE(LUFactor);
 
-template <typename T>
-Factored<T> FactorInOrder(NorvFactorizationType type, const Triplets& a, const Watch& watch,
-                          NorvNumericFactorOptions numeric = DefaultNumericFactorOptions<T>,
-                          int blockSize = 1) {
-  NorvSymbolicFactorOptions options = watch.options();
-  options.orderMethod = NorvOrderMethodUser;
-  return Factored<T>(NorvFactor(type, Sparse<T>(a, {}, blockSize).matrix(), options, numeric));
-}
-
 TYPED_TEST(LUFactor, NumericalFailuresShowInTheStatusAlone) {
   const Triplets exchange = FromRows({{0, 1}, {1, 0}});
   const Triplets rankOne = FromRows({{1, 2}, {2, 4}});

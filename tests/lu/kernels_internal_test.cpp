@@ -1,7 +1,7 @@
 // The blocked kernels must choose the very pivots that plain elimination chooses.
 
 #include "lu/kernels.h"
-#include "support/reference.h"
+#include "lu/problems.h"
 
 #include <numeric>
 
@@ -134,6 +134,13 @@ TEST(LUKernels, ChooseThePivotsOfPlainElimination) {
       CompareWithPlainElimination<Complex>(kernel, RandomFront<Complex>(m, n, kernel == 0, random),
                                            k, threshold);
     }
+  }
+}
+
+TEST(LUKernels, TiesGoToTheDiagonalAndThenToTheUpperRow) {
+  for (const double diagonal : {0.25, 0.5, 1.0}) {
+    const Dense values = ToDense(FromRows({{diagonal, 1, 2}, {1, 8, 1}, {-1, 2, 16}}));
+    for (const int kernel : {1, 2}) CompareWithPlainElimination<double>(kernel, values, 3, 0.5);
   }
 }
 

@@ -101,4 +101,14 @@ struct Factored : NorvOpaqueFactorization<T> {
   }
 };
 
+// With the pivots in their natural order.
+template <typename T>
+Factored<T> FactorInOrder(NorvFactorizationType type, const Triplets& a, const Watch& watch,
+                          NorvNumericFactorOptions numeric = DefaultNumericFactorOptions<T>,
+                          int blockSize = 1) {
+  NorvSymbolicFactorOptions options = watch.options();
+  options.orderMethod = NorvOrderMethodUser;
+  return Factored<T>(NorvFactor(type, Sparse<T>(a, {}, blockSize).matrix(), options, numeric));
+}
+
 }  // namespace norv::test

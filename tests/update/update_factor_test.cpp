@@ -43,16 +43,6 @@ Triplets Arrow(int n) {
   return a;
 }
 
-// With the pivots in their natural order.
-template <typename T>
-Factored<T> FactorInOrder(NorvFactorizationType type, const Triplets& a, const Watch& watch) {
-  NorvSymbolicFactorOptions options = watch.options();
-  options.orderMethod = NorvOrderMethodUser;
-
-  return Factored<T>(
-      NorvFactor(type, Sparse<T>(a).matrix(), options, DefaultNumericFactorOptions<T>));
-}
-
 TYPED_TEST(UpdateFactor, SequencesOfUpdatesAndRefactorsKeepSolvesAccurate) {
   using T = TypeParam;
   for (int seed = 0; seed < kSeeds; ++seed) {
@@ -182,9 +172,12 @@ TEST(UpdateFactorArguments, APairThatIsNoEntryChangesNothing) {
 TEST(UpdateFactorArguments, AnotherMatrixOrFamilyStopsTheProcess) {
   Sparse<double> a(Arrow(4));
   Factored<double> lu(NorvFactor(NorvFactorizationLUAuto, a.matrix()));
-  EXPECT_STOPS(Update<double>(lu, {}, Viewed(a.matrix(), View::kTranspose)),
-               "Update does not match that used for symbolic factorization stored in "
-               "Factorization->symbolicFactorization.\n");
+  for (const NorvStatusCode status : {NorvStatusEliminationFailed, NorvStatusSuccess}) {
+    lu.statusCode = status;
+    EXPECT_STOPS(Update<double>(lu, {}, Viewed(a.matrix(), View::kTranspose)),
+                 "Update does not match that used for symbolic factorization stored in "
+                 "Factorization->symbolicFactorization.\n");
+  }
   Factored<double> qr(NorvFactor(NorvFactorizationHouseholderQR, a.matrix()));
   EXPECT_STOPS(Update<double>(qr, {}, a.matrix()),
                "NorvUpdate is only supported on LU factorizations\n");
