@@ -19,7 +19,8 @@
 //   LU              P^T A Q  is block lower triangular
 //
 //     P and Q are the orders of the analysis, again without the interchanges made for stability.
-//     Here A is the matrix as it is stored, whatever its transposed bit says.
+//     Here A is the matrix as it is stored, whatever its transposed bit says. P has the order of
+//     its rows and Q that of its columns.
 //
 // Ignored rows and columns keep their place in all operands, and the permutations put them last.
 // There L, D and R are those of the identity and the Q of QR is zero; the equations hold for the
@@ -40,8 +41,8 @@ enum : NorvSubfactorType {
   NorvSubfactorLowerFactor = 3,  ///< L, of Cholesky or LDL^T.
   NorvSubfactorDiagonal = 4,     ///< D, of LDL^T. A zero pivot gives 0, in the solve too.
 
-  /// The halves of a solve with Cholesky or LDL^T, which has no product. The view solves with
-  /// S^-1 P L P^T, and its conjugate transpose with P D L^H P^T S^-1: together, with A.
+  /// The halves of a solve with Cholesky or LDL^T. The view solves with S^-1 P L P^T, and its
+  /// conjugate transpose with P D L^H P^T S^-1: together, with A. It has no product.
   NorvSubfactorPermutedScaledLower = 5,
 
   NorvSubfactorQ = 6,         ///< Q, of Householder QR or of LU. Its solve multiplies by Q^H.

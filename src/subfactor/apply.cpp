@@ -48,7 +48,8 @@ class Application {
 
   void run() {
     const NorvOpaqueSymbolicFactorization& symbolic = factored_.symbolicFactorization;
-    const bool takesAdjoint = adjoint_ != solves_;  // For the pieces whose inverse that is.
+    // To solve with Q or with a permutation is to multiply by its adjoint.
+    const bool takesAdjoint = adjoint_ != solves_;
     if (IsHouseholderQ(piece_, symbolic)) return multiplyQ(takesAdjoint);
     if (piece_ == NorvSubfactorPermutation || piece_ == NorvSubfactorQ)
       return store(p_.transposedIf(takesAdjoint), load(kIdentity));
@@ -91,6 +92,7 @@ class Application {
     std::optional<platform::SerialBlasScope> serialBlas;
     if (factor.symbolic.threadCount < 2) serialBlas.emplace();
 
+    // The scaling and the half solves keep to the numbering of the matrix.
     const bool byPosition = piece_ == NorvSubfactorLowerFactor || piece_ == NorvSubfactorDiagonal;
     const RowPermutation p = byPosition ? p_ : kIdentity;
     const DenseMatrix<T> w = load(p);
@@ -161,15 +163,20 @@ class Application {
   Carver workspace_;
 };
 
+bool HasProduct(NorvSubfactorType piece, const NorvOpaqueSymbolicFactorization& symbolic) {
+  if (FamilyOf(symbolic.factorizationType) != Family::kQR)
+    return piece != NorvSubfactorPermutedScaledLower;
+  return piece == NorvSubfactorPermutation || piece == NorvSubfactorQ ||
+         piece == NorvSubfactorRFactor;
+}
+
 bool CheckHasOperation(SubfactorOperation operation, NorvSubfactorType piece,
                        const NorvOpaqueSymbolicFactorization& symbolic) {
   const ErrorFrame errors = ErrorsOf(symbolic);
   // No such view is ever created, but its fields are public.
   if (IsHouseholderQ(piece, symbolic) && !KeepsQ(symbolic))
     return errors.refuse("Invalid operation for this type of factorization.\n");
-  const bool hasProduct =
-      piece != NorvSubfactorPermutedScaledLower && piece != NorvSubfactorRPermuted;
-  return operation == SubfactorOperation::kSolve || hasProduct ||
+  return operation == SubfactorOperation::kSolve || HasProduct(piece, symbolic) ||
          errors.refuse("Invalid operation for this type of object/factorization.\n");
 }
 

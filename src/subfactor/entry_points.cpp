@@ -84,6 +84,7 @@ void CheckAndApply(SubfactorOperation operation, const NorvOpaqueSubfactor<T>& v
   const NamedOperand out = {solves ? "X" : "Y", output};
   const Shape map = PieceShape(view.subfactorType, symbolic)
                         .transposedIf(bool(view.attributes.transposed) != solves);
+  // The product in a caller's workspace differs from the other forms in which operand it blames.
   const bool outputFirst = !solves && workspace;
   if (outputFirst ? CheckOperands(out, in, map.transposedIf(true), errors)
                   : CheckOperands(in, out, map, errors)) {

@@ -40,6 +40,7 @@ NorvOpaqueSubfactor<T> FailedView() {
   return {.sourceFactorization = EmptyFactorization<T>(NorvStatusIncomplete)};
 }
 
+// A further reference under other attributes. A failed view has nothing to refer to.
 template <Element T>
 NorvOpaqueSubfactor<T> ViewOf(NorvOpaqueSubfactor<T> view, NorvAttributesFor<T> attributes) {
   if (!IsComplete(view.sourceFactorization)) return view;

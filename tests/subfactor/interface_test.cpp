@@ -162,6 +162,9 @@ TEST_F(Tall, OperationsThatAPieceLacksAreRefused) {
   forged.sourceFactorization = withoutQ;
   NorvSolve(forged, operand(10, 1));
   EXPECT_EQ(watch.takeMessage(), "Invalid operation for this type of factorization.\n");
+  forged.subfactorType = NorvSubfactorLowerFactor;
+  NorvMultiply(forged, operand(4, 1));
+  EXPECT_EQ(watch.takeMessage(), noProduct);
 }
 
 TEST_F(Tall, SomeMisuseStopsTheProcessDespiteAHandler) {
