@@ -12,6 +12,7 @@
 
 #include "core/attributes.h"
 #include "core/dense_operand.h"
+#include "core/index_range.h"
 #include "core/sparse_matrix.h"
 #include "platform/instruction_set.h"
 
@@ -38,16 +39,9 @@ Conjugation ConjugationOf(Attributes attributes) {
   return {all, all, all};
 }
 
-struct Range {
-  int first;
-  int end;
-
-  bool contains(int i) const { return uint32_t(i) - uint32_t(first) < uint32_t(end - first); }
-};
-
 // The indices below `count` that lie strictly on the stored side of a diagonal position.
-Range StrictTriangle(bool lower, int diagonal, int count) {
-  return lower ? Range{diagonal + 1, count} : Range{0, diagonal};
+IndexRange StrictTriangle(bool lower, int diagonal, int count) {
+  return lower ? IndexRange{diagonal + 1, count} : IndexRange{0, diagonal};
 }
 
 // One packed vector, with the interface of an OperandView but nothing to look up at run time.
@@ -87,8 +81,8 @@ void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Op
     // infinity.
     T sum = kSums && addTo ? y(j, rhs) : T(0);
     if (unitDiagonal) sum += scaledX;
-    const auto addRows = [&](int r, int64_t k, Range rows) {
-      for (int ii = rows.first; ii < rows.end; ++ii) {
+    const auto addRows = [&](int r, int64_t k, IndexRange rows) {
+      for (int ii = rows.begin; ii < rows.end; ++ii) {
         const int i = r * blockSize + ii;
         const T a = A.values[(k * blockSize + jj) * blockSize + ii];
         if (kTerms != Terms::kMirrored) y(i, rhs) += ConjIf(conjugate.direct, a) * scaledX;
@@ -107,8 +101,8 @@ void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Op
     if (kTriangle && k < end && pattern.rowIndexArray[kLower ? k : end - 1] == c) [[likely]] {
       addDiagonalBlock(kLower ? k++ : --end);
     }
-    const Range wholeBlocks =
-        kTriangle ? StrictTriangle(kLower, c, pattern.rowCount) : Range{0, pattern.rowCount};
+    const IndexRange wholeBlocks =
+        kTriangle ? StrictTriangle(kLower, c, pattern.rowCount) : IndexRange{0, pattern.rowCount};
     for (; k < end; ++k) {
       const int r = pattern.rowIndexArray[k];
       if (wholeBlocks.contains(r)) [[likely]] {

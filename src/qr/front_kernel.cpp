@@ -22,10 +22,10 @@ struct FrontKernel {
 
   // Makes the reflectors of the range, `width` at a time, and applies them to V's rows up to
   // rowEnd. Each such panel is factored in the same way, in narrower ones.
-  void factor(ReflectorRange range, int rowEnd, int width) const {
-    for (int first = range.first; first < range.end; first += width) {
-      const ReflectorRange panel = {first, std::min(first + width, range.end)};
-      if (panel.count() == 1) {
+  void factor(IndexRange range, int rowEnd, int width) const {
+    for (int first = range.begin; first < range.end; first += width) {
+      const IndexRange panel = {first, std::min(first + width, range.end)};
+      if (panel.size() == 1) {
         makeReflector(first);
       } else {
         factor(panel, panel.end, width > kInnerPanel ? kInnerPanel : 1);

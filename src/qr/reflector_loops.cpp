@@ -51,10 +51,10 @@ void ApplyReflectorFromRight(VectorView<const T> s, T tau, MatrixView<T> c) {
 }
 
 template <typename L, Element T>
-void ApplyOneByOne(const Reflectors<T>& reflectors, ReflectorRange range, Product product,
+void ApplyOneByOne(const Reflectors<T>& reflectors, IndexRange range, Product product,
                    MatrixView<T> c) {
-  ForEachGroup(range, 1, product, [&](ReflectorRange one) {
-    const int j = one.first;
+  ForEachGroup(range, 1, product, [&](IndexRange one) {
+    const int j = one.begin;
     if (reflectors.tau[j] == T(0)) return;
     const int length = reflectors.staircase[j] - j;
     ApplyReflectorFromRight<L, 4>(reflectors.vectors.row(j).segment(j, length),
@@ -97,8 +97,8 @@ void ReflectRow(const Reflectors<T>& reflectors, int first, Product product, Vec
   });
 
   T w[n];
-  ForEachGroup({0, n}, 1, product, [&](ReflectorRange one) {
-    const int k = one.first;
+  ForEachGroup({0, n}, 1, product, [&](IndexRange one) {
+    const int k = one.begin;
     T dot[n];
     dots.store(dot);
     w[k] = ConjIf(product == Product::kQAdjoint, reflectors.tau[first + k]) * Conj(dot[k]);
@@ -118,23 +118,21 @@ void ReflectRow(const Reflectors<T>& reflectors, int first, Product product, Vec
 }  // namespace
 
 template <Element T>
-void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, ReflectorRange range,
-                              Product product, MatrixView<T> c) {
+void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, IndexRange range, Product product,
+                              MatrixView<T> c) {
   platform::WithWidestVectors([&](auto bytes) {
     using L = dense::Lanes<T, bytes>;
     // The lanes of a register go to the rows of C, unless that would leave most of them idle.
     const bool thin = 2 * c.rows() <= L::kCount;
-    ForEachGroup(range, thin ? L::kCount : kReflectorBlock, product, [&](ReflectorRange group) {
-      if (!thin || group.count() < L::kCount)
-        return ApplyOneByOne<L>(reflectors, group, product, c);
-      for (int i = 0; i < c.rows(); ++i) ReflectRow<L>(reflectors, group.first, product, c.row(i));
+    ForEachGroup(range, thin ? L::kCount : kReflectorBlock, product, [&](IndexRange group) {
+      if (!thin || group.size() < L::kCount) return ApplyOneByOne<L>(reflectors, group, product, c);
+      for (int i = 0; i < c.rows(); ++i) ReflectRow<L>(reflectors, group.begin, product, c.row(i));
     });
   });
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                                     \
-  template void ApplyReflectorsUnblocked(const Reflectors<T>&, ReflectorRange, Product, \
-                                         MatrixView<T>);
+#define NORV_INSTANTIATE(T, Suffix) \
+  template void ApplyReflectorsUnblocked(const Reflectors<T>&, IndexRange, Product, MatrixView<T>);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -8,7 +8,7 @@ namespace norv {
 
 // As ApplyReflectorsFromRight, and without a work area.
 template <Element T>
-void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, ReflectorRange range,
-                              Product product, MatrixView<T> c);
+void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, IndexRange range, Product product,
+                              MatrixView<T> c);
 
 }  // namespace norv

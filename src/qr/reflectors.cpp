@@ -70,33 +70,33 @@ constexpr int kRowsWorthABlock = 16;
 constexpr int kLengthWorthABlock = 24;
 
 template <Element T>
-void ApplyBlock(const Reflectors<T>& reflectors, ReflectorRange range, Product product,
-                MatrixView<T> c, std::span<T> work) {
-  const int length = reflectors.staircase[range.end - 1] - range.first;
-  if (length < std::max(kLengthWorthABlock, range.count()))
+void ApplyBlock(const Reflectors<T>& reflectors, IndexRange range, Product product, MatrixView<T> c,
+                std::span<T> work) {
+  const int length = reflectors.staircase[range.end - 1] - range.begin;
+  if (length < std::max(kLengthWorthABlock, range.size()))
     return ApplyReflectorsUnblocked(reflectors, range, product, c);
   const BlockReflector<T> block(
-      reflectors.vectors.block(range.first, range.first, range.count(), length),
-      reflectors.tau.subspan(range.first, range.count()));
+      reflectors.vectors.block(range.begin, range.begin, range.size(), length),
+      reflectors.tau.subspan(range.begin, range.size()));
   for (int i = 0; i < c.rows(); i += kStripRows)
-    block.apply(product, c.block(i, range.first, std::min(kStripRows, c.rows() - i), length), work);
+    block.apply(product, c.block(i, range.begin, std::min(kStripRows, c.rows() - i), length), work);
 }
 
 }  // namespace
 
 template <Element T>
-void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, ReflectorRange range,
-                              Product product, MatrixView<T> c, std::span<T> work) {
-  if (c.rows() < kRowsWorthABlock || range.count() < kCountWorthABlock)
+void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, IndexRange range, Product product,
+                              MatrixView<T> c, std::span<T> work) {
+  if (c.rows() < kRowsWorthABlock || range.size() < kCountWorthABlock)
     return ApplyReflectorsUnblocked(reflectors, range, product, c);
   const int width = int(std::min<size_t>(work.size() / c.rows(), kReflectorBlock));
   ForEachGroup(range, width, product,
-               [&](ReflectorRange group) { ApplyBlock(reflectors, group, product, c, work); });
+               [&](IndexRange group) { ApplyBlock(reflectors, group, product, c, work); });
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                                     \
-  template void ApplyReflectorsFromRight(const Reflectors<T>&, ReflectorRange, Product, \
-                                         MatrixView<T>, std::span<T>);
+#define NORV_INSTANTIATE(T, Suffix)                                                                \
+  template void ApplyReflectorsFromRight(const Reflectors<T>&, IndexRange, Product, MatrixView<T>, \
+                                         std::span<T>);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include "core/index_range.h"
 
 namespace norv {
 
@@ -21,22 +22,14 @@ struct Reflectors {
   std::span<const int32_t> staircase;
 };
 
-// The reflectors from `first` up to `end`.
-struct ReflectorRange {
-  int first;
-  int end;
-
-  int count() const { return end - first; }
-};
-
 enum class Product { kQ, kQAdjoint };
 
 // Calls apply(group) for each `width` reflectors of the range, in the order that they act on C.
-void ForEachGroup(ReflectorRange range, int width, Product product, auto apply) {
-  const int groups = (range.count() + width - 1) / width;
+void ForEachGroup(IndexRange range, int width, Product product, auto apply) {
+  const int groups = (range.size() + width - 1) / width;
   for (int k = 0; k < groups; ++k) {
-    const int first = range.first + width * (product == Product::kQ ? k : groups - 1 - k);
-    apply(ReflectorRange{first, std::min(first + width, range.end)});
+    const int first = range.begin + width * (product == Product::kQ ? k : groups - 1 - k);
+    apply(IndexRange{first, std::min(first + width, range.end)});
   }
 }
 
@@ -47,7 +40,7 @@ inline constexpr int kReflectorBlock = 32;
 // C has a column for each column of the vectors. Blocks of reflectors are used as far as `work` has
 // room: each reflector of a block needs an element for each row of C.
 template <Element T>
-void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, ReflectorRange range,
-                              Product product, MatrixView<T> c, std::span<T> work);
+void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, IndexRange range, Product product,
+                              MatrixView<T> c, std::span<T> work);
 
 }  // namespace norv

@@ -197,7 +197,7 @@ class RecordBuilder {
   }
 
   // Rows and columns move together, so that the matched entries stay on the diagonal.
-  bool orderBlock(const PermutedPattern& pattern, PositionRange block, Carver work) const {
+  bool orderBlock(const PermutedPattern& pattern, IndexRange block, Carver work) const {
     NorvSymbolicFactorOptions options = options_;
     options.ordering = nullptr;  // The caller's array is for the ordering of the whole matrix.
     const Permutation local = {work.take<int32_t>(block.size()), work.take<int32_t>(block.size())};

@@ -45,7 +45,7 @@ void ForEachCouplingEntry(const PermutedPattern& pattern, const LUSymbolicRecord
 
 }  // namespace
 
-NorvMatrixStructure BuildBlockSymmetricPattern(const PermutedPattern& pattern, PositionRange block,
+NorvMatrixStructure BuildBlockSymmetricPattern(const PermutedPattern& pattern, IndexRange block,
                                                Carver& storage) {
   const int n = block.size();
   const auto start = storage.take<int64_t>(CheckedSize(n) + 1);

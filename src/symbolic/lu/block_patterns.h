@@ -8,7 +8,7 @@
 namespace norv {
 
 // B + B^T without its diagonal, for the diagonal block B, numbered from the block's first position.
-NorvMatrixStructure BuildBlockSymmetricPattern(const PermutedPattern& pattern, PositionRange block,
+NorvMatrixStructure BuildBlockSymmetricPattern(const PermutedPattern& pattern, IndexRange block,
                                                Carver& storage);
 
 // The entries off the diagonal inside the diagonal blocks, by position and as positions.

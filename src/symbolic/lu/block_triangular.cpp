@@ -8,7 +8,7 @@ namespace {
 // Block starts, found from the last to the first.
 class BlockStarts {
  public:
-  BlockStarts(PositionRange range, Carver& storage)
+  BlockStarts(IndexRange range, Carver& storage)
       : starts_(storage.take<int32_t>(CheckedSize(range.size()) + 1)), first_(starts_.size()) {
     prepend(range.end);
   }
@@ -27,7 +27,7 @@ class BlockStarts {
 // only after all that it points to, so filling the range from the back leaves those edges below it.
 class ComponentFinder {
  public:
-  ComponentFinder(const PermutedPattern& pattern, PositionRange range, BlockStarts& blocks,
+  ComponentFinder(const PermutedPattern& pattern, IndexRange range, BlockStarts& blocks,
                   Carver& work)
       : pattern_(pattern),
         range_(range),
@@ -89,7 +89,7 @@ class ComponentFinder {
   }
 
   const PermutedPattern& pattern_;
-  const PositionRange range_;
+  const IndexRange range_;
   BlockStarts& blocks_;
   std::span<int32_t> stackIndex_;
   std::span<int32_t> stack_;
@@ -101,7 +101,7 @@ class ComponentFinder {
 
 }  // namespace
 
-std::span<int32_t> FindBlockTriangularForm(const PermutedPattern& pattern, PositionRange range,
+std::span<int32_t> FindBlockTriangularForm(const PermutedPattern& pattern, IndexRange range,
                                            Carver& storage) {
   BlockStarts blocks(range, storage);
   Carver work = storage;
@@ -127,7 +127,7 @@ std::span<int32_t> FindBlockBoundaries(const PermutedPattern& pattern, int dimen
   return starts;
 }
 
-std::span<bool> FindComponentEnds(const PermutedPattern& pattern, PositionRange range,
+std::span<bool> FindComponentEnds(const PermutedPattern& pattern, IndexRange range,
                                   Carver& storage) {
   const auto isEnd = storage.takeFilled<bool>(range.end, false);
   Carver work = storage;

@@ -9,7 +9,7 @@
 namespace norv {
 
 // Permutes the pivots in `range` so that the blocks are as small as can be.
-std::span<int32_t> FindBlockTriangularForm(const PermutedPattern& pattern, PositionRange range,
+std::span<int32_t> FindBlockTriangularForm(const PermutedPattern& pattern, IndexRange range,
                                            Carver& storage);
 
 // The blocks that the first `dimension` positions form as they stand. Blocks of one pivot at either
@@ -18,7 +18,7 @@ std::span<int32_t> FindBlockBoundaries(const PermutedPattern& pattern, int dimen
                                        Carver& storage);
 
 // By position: whether it is the last of a block that FindBlockTriangularForm would form.
-std::span<bool> FindComponentEnds(const PermutedPattern& pattern, PositionRange range,
+std::span<bool> FindComponentEnds(const PermutedPattern& pattern, IndexRange range,
                                   Carver& storage);
 
 }  // namespace norv

@@ -11,20 +11,20 @@ namespace {
 // A pattern with more than this share of its own diagonal keeps those entries as pivots.
 constexpr float kNearlyFullDiagonal = 0.975f;
 
-bool HasDiagonalEntry(const PermutedPattern& pattern, PositionRange range, int column) {
+bool HasDiagonalEntry(const PermutedPattern& pattern, IndexRange range, int column) {
   const auto rows = pattern.columns.entries[column];
   return std::ranges::find(rows, column) != rows.end() &&
          range.contains(pattern.rows.position[column]);
 }
 
-bool HasNearlyFullDiagonal(const PermutedPattern& pattern, PositionRange range) {
+bool HasNearlyFullDiagonal(const PermutedPattern& pattern, IndexRange range) {
   const auto hits =
       std::ranges::count_if(pattern.columns.order.subspan(range.begin, range.size()),
                             [&](int column) { return HasDiagonalEntry(pattern, range, column); });
   return float(hits) / float(range.size()) > kNearlyFullDiagonal;
 }
 
-void MatchDiagonal(const PermutedPattern& pattern, PositionRange& unmatched) {
+void MatchDiagonal(const PermutedPattern& pattern, IndexRange& unmatched) {
   for (int place = unmatched.begin; place < unmatched.end; ++place) {
     const int column = pattern.columns.order[place];
     if (HasDiagonalEntry(pattern, unmatched, column))
@@ -80,7 +80,7 @@ class DegreeQueue {
 // Matches a row or column of least degree with its neighbour of least degree, while edges remain.
 class GreedyMatcher {
  public:
-  GreedyMatcher(const PermutedPattern& pattern, PositionRange& unmatched)
+  GreedyMatcher(const PermutedPattern& pattern, IndexRange& unmatched)
       : rows_{pattern.rows, 0},
         columns_{pattern.columns, pattern.rows.size()},
         unmatched_(unmatched) {}
@@ -151,7 +151,7 @@ class GreedyMatcher {
 
   const Side rows_;
   const Side columns_;
-  PositionRange& unmatched_;
+  IndexRange& unmatched_;
   int64_t edges_ = 0;
 };
 
@@ -159,8 +159,7 @@ class GreedyMatcher {
 // searches of one pass share their visits, and passes scan columns in alternate directions.
 class PathFinder {
  public:
-  PathFinder(const PermutedPattern& pattern, PositionRange range, PositionRange unmatched,
-             Carver work)
+  PathFinder(const PermutedPattern& pattern, IndexRange range, IndexRange unmatched, Carver work)
       : rows_(pattern.rows),
         columns_(pattern.columns),
         range_(range),
@@ -238,16 +237,16 @@ class PathFinder {
 
   const Lines& rows_;
   const Lines& columns_;
-  const PositionRange range_;
-  PositionRange unmatched_;
+  const IndexRange range_;
+  IndexRange unmatched_;
   std::span<int32_t> lookedAhead_;
   std::span<int32_t> visitedInPass_;
   std::span<Step> path_;
 };
 
 // Returns the positions that are left unmatched.
-PositionRange FindGreedyMatching(const PermutedPattern& pattern, PositionRange range, Carver work) {
-  PositionRange unmatched = range;
+IndexRange FindGreedyMatching(const PermutedPattern& pattern, IndexRange range, Carver work) {
+  IndexRange unmatched = range;
   if (HasNearlyFullDiagonal(pattern, range)) {
     MatchDiagonal(pattern, unmatched);
   } else {
@@ -256,14 +255,14 @@ PositionRange FindGreedyMatching(const PermutedPattern& pattern, PositionRange r
   return unmatched;
 }
 
-bool AugmentMatching(const PermutedPattern& pattern, PositionRange range, PositionRange unmatched,
+bool AugmentMatching(const PermutedPattern& pattern, IndexRange range, IndexRange unmatched,
                      Carver work) {
   return unmatched.size() == 0 || PathFinder(pattern, range, unmatched, work).matchAll();
 }
 
 }  // namespace
 
-bool FindMaximumTransversal(const PermutedPattern& pattern, PositionRange range, Carver work) {
+bool FindMaximumTransversal(const PermutedPattern& pattern, IndexRange range, Carver work) {
   return range.size() == 0 ||
          AugmentMatching(pattern, range, FindGreedyMatching(pattern, range, work), work);
 }

@@ -7,6 +7,6 @@ namespace norv {
 
 // Permutes the rows and the columns in `range` so that every diagonal position there holds an
 // entry. False if that is impossible: the pattern is singular.
-bool FindMaximumTransversal(const PermutedPattern& pattern, PositionRange range, Carver work);
+bool FindMaximumTransversal(const PermutedPattern& pattern, IndexRange range, Carver work);
 
 }  // namespace norv

@@ -6,16 +6,9 @@
 
 #include <cstdint>
 #include <utility>
+#include "core/index_range.h"
 
 namespace norv {
-
-struct PositionRange {
-  int begin;
-  int end;
-
-  int size() const { return end - begin; }
-  bool contains(int position) const { return uint32_t(position - begin) < uint32_t(size()); }
-};
 
 // The rows of the pattern, or its columns. `entries` lists, for each one, the indices of the other
 // kind that it meets: each of them once, and none that is ignored or outside the matrix.
@@ -43,7 +36,7 @@ struct PermutedPattern {
   }
 
   // Moves the pivot at position range.begin + i to range.begin + newPlace[i].
-  void permutePivots(PositionRange range, std::span<const int32_t> newPlace, Carver work) const {
+  void permutePivots(IndexRange range, std::span<const int32_t> newPlace, Carver work) const {
     const auto before = work.take<int32_t>(range.size());
     for (const Lines* lines : {&rows, &columns}) {
       std::copy_n(lines->order.begin() + range.begin, range.size(), before.begin());

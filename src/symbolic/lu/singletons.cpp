@@ -15,7 +15,7 @@ class SingletonQueue {
         queue_(work.take<int32_t>(lines.size())) {}
 
   // False if a line is empty.
-  bool countEntries(PositionRange active) {
+  bool countEntries(IndexRange active) {
     for (int place = active.begin; place < active.end; ++place) {
       if (!setEntriesLeft(lines_.order[place], int(lines_.entriesAt(place).size()))) return false;
     }
@@ -24,7 +24,7 @@ class SingletonQueue {
 
   // Makes a pivot of each singleton at one end of `middle`, which shrinks. False if that takes the
   // last entry of another line.
-  bool peel(PositionRange& middle, End end) {
+  bool peel(IndexRange& middle, End end) {
     for (int next = 0; next < queued_; ++next) {
       const int line = queue_[next];
       if (!middle.contains(lines_.position[line])) continue;
@@ -58,9 +58,9 @@ class SingletonQueue {
 
 }  // namespace
 
-std::optional<PositionRange> PeelSingletons(const PermutedPattern& pattern, int dimension,
-                                            Carver work) {
-  PositionRange middle = {0, dimension};
+std::optional<IndexRange> PeelSingletons(const PermutedPattern& pattern, int dimension,
+                                         Carver work) {
+  IndexRange middle = {0, dimension};
   SingletonQueue rows(pattern.rows, pattern.columns, work);
   SingletonQueue columns(pattern.columns, pattern.rows, work);
   if (!rows.countEntries(middle) || !columns.countEntries(middle)) return std::nullopt;

@@ -10,7 +10,7 @@ namespace norv {
 // Among the first `dimension` positions, moves row singletons to the front and column singletons to
 // the back for as long as there are any, and returns the positions between them. Returns nothing if
 // a row or a column is left without an entry, which proves the pattern singular.
-std::optional<PositionRange> PeelSingletons(const PermutedPattern& pattern, int dimension,
-                                            Carver work);
+std::optional<IndexRange> PeelSingletons(const PermutedPattern& pattern, int dimension,
+                                         Carver work);
 
 }  // namespace norv

@@ -12,7 +12,7 @@ namespace norv {
 
 class StructureSets {
  public:
-  StructureSets(PositionRange range, std::span<int64_t> start, int64_t entryCount,
+  StructureSets(IndexRange range, std::span<int64_t> start, int64_t entryCount,
                 AnalysisMemory& memory, Carver& work)
       : members_(memory, 2 * entryCount),
         start_(start),

@@ -18,7 +18,7 @@ namespace {
 
 // All that concerns one of the two factors.
 struct Factor {
-  Factor(IndexLists triangle, std::span<int64_t> start, PositionRange range, AnalysisMemory& memory,
+  Factor(IndexLists triangle, std::span<int64_t> start, IndexRange range, AnalysisMemory& memory,
          Carver& work)
       : entries(triangle),
         sets(range, start, std::ssize(triangle.index), memory, work),
@@ -159,7 +159,7 @@ class Sweep {
   AnalysisMemory& memory_;
   const int blockSize_;
   const std::span<const bool> deadEnds_;
-  const PositionRange range_;
+  const IndexRange range_;
   Factor lower_;
   Factor upper_;
   std::span<int32_t> start_;

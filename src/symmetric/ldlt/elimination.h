@@ -21,27 +21,20 @@
 #include <algorithm>
 #include <span>
 #include <tuple>
+#include "core/index_range.h"
 
 namespace norv {
-
-// [first, last).
-struct IndexRange {
-  int first;
-  int last;
-
-  int size() const { return last - first; }
-};
 
 // A(:, columns) -= L(:, pivots) U(pivots, columns), from the first of those columns' rows down.
 // What this writes above the diagonal lies in rows of U that are yet to be filled.
 template <Element T>
 void ApplyPivots(MatrixView<T> a, IndexRange pivots, IndexRange columns) {
   if (pivots.size() == 0 || columns.size() == 0) return;
-  const MatrixView<T> below = a.trailing(columns.first, 0);
+  const MatrixView<T> below = a.trailing(columns.begin, 0);
   dense::RegisterProduct(CblasNoTrans, CblasNoTrans, -1,
-                         below.columnBlock(pivots.first, pivots.size()),
-                         a.block(pivots.first, columns.first, pivots.size(), columns.size()), 1,
-                         below.columnBlock(columns.first, columns.size()));
+                         below.columnBlock(pivots.begin, pivots.size()),
+                         a.block(pivots.begin, columns.begin, pivots.size(), columns.size()), 1,
+                         below.columnBlock(columns.begin, columns.size()));
 }
 
 // Exchanges rows and columns p <= q, which must have received the same updates. U is left alone.
