@@ -15,6 +15,7 @@
 #include "core/index_range.h"
 #include "core/sparse_matrix.h"
 #include "platform/instruction_set.h"
+#include "platform/prefetch.h"
 
 namespace norv {
 namespace {
@@ -55,13 +56,6 @@ struct PackedVector {
 
 // How many stored blocks ahead of their use the arrays are fetched.
 constexpr int64_t kLookAhead = 256;
-
-// The index may lie outside the array, so its address is not formed as a pointer.
-template <typename T>
-void Prefetch(const T* array, int64_t index) {
-  __builtin_prefetch(
-      reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(array) + index * sizeof(T)));
-}
 
 template <Terms kTerms, Stored kStored, Element T, typename Operand>
 void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Operand y) {
@@ -117,8 +111,8 @@ void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Op
   for (int done = 0; done < pattern.columnCount; ++done) {
     const int c = kLower ? pattern.columnCount - 1 - done : done;
     const int64_t ahead = pattern.columnPointers[c] + (kLower ? -kLookAhead : kLookAhead);
-    Prefetch(A.values, ahead * blockSize * blockSize);
-    Prefetch(pattern.rowIndexArray, ahead);
+    platform::PrefetchElement(A.values, ahead * blockSize * blockSize);
+    platform::PrefetchElement(pattern.rowIndexArray, ahead);
     for (int rhs = 0; rhs < y.columns(); ++rhs) {
       for (int jj = 0; jj < blockSize; ++jj) addColumn(c, kLower ? blockSize - 1 - jj : jj, rhs);
     }

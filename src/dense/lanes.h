@@ -85,17 +85,4 @@ struct Lanes {
   }
 };
 
-// Calls body(0), ..., body(count - 1), for a count of at most kLimit, with no loop left: arrays
-// indexed by the argument can then live in registers.
-template <int kLimit, typename Body>
-void UnrolledUpTo(int count, Body body) {
-  [&]<int... k>(std::integer_sequence<int, k...>) { (void)((k < count && (body(k), true)) && ...); }
-  (std::make_integer_sequence<int, kLimit>{});
-}
-
-template <int kCount, typename Body>
-void Unrolled(Body body) {
-  UnrolledUpTo<kCount>(kCount, body);
-}
-
 }  // namespace norv::dense

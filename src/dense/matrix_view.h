@@ -110,10 +110,8 @@ class MatrixView {
   int64_t stride_ = 0;
 };
 
-// Read-only parameters. They take no part in deducing T, so writable views convert to them.
+// A read-only parameter. It takes no part in deducing T, so a writable view converts to it.
 template <typename T>
 using ConstMatrixView = std::type_identity_t<MatrixView<const T>>;
-template <typename T>
-using ConstVectorView = std::type_identity_t<VectorView<const T>>;
 
 }  // namespace norv

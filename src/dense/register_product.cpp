@@ -16,6 +16,7 @@
 #include "platform/instruction_set.h"
 
 #include <algorithm>
+#include "dense/unrolling.h"
 
 namespace norv::dense {
 namespace {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <utility>
+#include "dense/unrolling.h"
 
 namespace norv::dense {
 namespace {

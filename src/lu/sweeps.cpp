@@ -13,6 +13,7 @@
 #include "platform/prefetch.h"
 
 #include <array>
+#include "dense/unrolling.h"
 
 namespace norv {
 namespace {
@@ -87,13 +88,6 @@ class Trapezoid {
   int e_;
 };
 
-// Calls body(width), if that is from 1 to kLargest, with the width as a compile-time constant.
-template <int kLargest>
-void WithConstantWidth(int width, auto body) {
-  if (width == kLargest) return body(std::integral_constant<int, kLargest>{});
-  if constexpr (kLargest > 1) WithConstantWidth<kLargest - 1>(width, body);
-}
-
 template <int kWidth, LUAxis kEquations, Element T>
 void ForwardNarrow(const LUFront<T>& front, std::span<T> b) {
   const Trapezoid<T, kEquations> t(front);
@@ -163,7 +157,7 @@ template <LUAxis kEquations, Element T>
 void Forward(const LUFront<T>& front, const LUSolveSpace<T>& space) {
   if (!Trapezoid<T, kEquations>(front).isNarrow()) return ForwardWide<kEquations>(front, space);
   for (int r = 0; r < space.b.columns(); ++r) {
-    WithConstantWidth<kNarrow<T>>(front.eliminatedCount, [&](auto width) {
+    dense::WithConstantWidth<kNarrow<T>>(front.eliminatedCount, [&](auto width) {
       ForwardNarrow<width, kEquations>(front, space.b.column(r));
     });
   }
@@ -173,7 +167,7 @@ template <LUAxis kUnknowns, Element T>
 void Backward(const LUFront<T>& front, const LUSolveSpace<T>& space) {
   if (!Trapezoid<T, kUnknowns>(front).isNarrow()) return BackwardWide<kUnknowns>(front, space);
   for (int r = 0; r < space.b.columns(); ++r) {
-    WithConstantWidth<kNarrow<T>>(front.eliminatedCount, [&](auto width) {
+    dense::WithConstantWidth<kNarrow<T>>(front.eliminatedCount, [&](auto width) {
       BackwardNarrow<width, kUnknowns>(front, space.b.column(r), space.x.column(r));
     });
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace norv::platform {
@@ -16,6 +17,13 @@ template <typename T>
   const std::span<const std::byte> bytes = std::as_bytes(array);
   for (size_t offset = 0; offset < std::min(bytes.size(), kPageBytes); offset += kLineBytes)
     __builtin_prefetch(&bytes[offset]);
+}
+
+// The index may lie outside the array, so its address is not formed as a pointer.
+template <typename T>
+[[gnu::always_inline]] inline void PrefetchElement(const T* array, int64_t index) {
+  __builtin_prefetch(
+      reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(array) + index * sizeof(T)));
 }
 
 }  // namespace norv::platform

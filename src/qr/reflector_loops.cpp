@@ -5,6 +5,7 @@
 #include "platform/instruction_set.h"
 
 #include <algorithm>
+#include "dense/unrolling.h"
 
 namespace norv {
 namespace {

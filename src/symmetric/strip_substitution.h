@@ -5,40 +5,35 @@
 // in registers, and reaches each of the other rows once, where it lies.
 #pragma once
 
-#include "dense/lanes.h"
+#include "dense/unrolling.h"
 #include "symmetric/supernode_view.h"
 
 namespace norv {
 
 inline constexpr int kStripWidth = 8;
 
-// Calls body(width) with a width from 1 to kLimit as a compile-time constant.
-template <int kLimit = kStripWidth>
-void WithStripWidth(int width, auto body) {
-  if (width == kLimit) return body(std::integral_constant<int, kLimit>{});
-  if constexpr (kLimit > 1) WithStripWidth<kLimit - 1>(width, body);
-}
-
 // x = L^-1 x, for the node's columns of L.
 template <Element T>
 void SubstituteForward(const SupernodeView<T>& node, CBLAS_DIAG diagonal, VectorView<T> x) {
   const std::span<const int32_t> pivots = node.pivotIndices();
   for (int k = 0; k < node.eliminated(); k += kStripWidth) {
-    WithStripWidth(std::min(kStripWidth, node.eliminated() - k), [&](auto width) {
-      const MatrixView<const T> l = node.values().columnBlock(k, width);
-      T known[width];
-      const auto knownPart = [&](int r, int count) {
-        T sum = 0;
-        dense::UnrolledUpTo<width>(count, [&](int j) { sum += l(r, j) * known[j]; });
-        return sum;
-      };
-      dense::Unrolled<width>([&](int j) {
-        known[j] = x[pivots[k + j]] - knownPart(k + j, j);
-        if (diagonal == CblasNonUnit) known[j] *= 1 / std::real(l(k + j, j));
-        x[pivots[k + j]] = known[j];
-      });
-      node.forEachRow(k + width, node.rows(), [&](int r, int i) { x[i] -= knownPart(r, width); });
-    });
+    dense::WithConstantWidth<kStripWidth>(
+        std::min(kStripWidth, node.eliminated() - k), [&](auto width) {
+          const MatrixView<const T> l = node.values().columnBlock(k, width);
+          T known[width];
+          const auto knownPart = [&](int r, int count) {
+            T sum = 0;
+            dense::UnrolledUpTo<width>(count, [&](int j) { sum += l(r, j) * known[j]; });
+            return sum;
+          };
+          dense::Unrolled<width>([&](int j) {
+            known[j] = x[pivots[k + j]] - knownPart(k + j, j);
+            if (diagonal == CblasNonUnit) known[j] *= 1 / std::real(l(k + j, j));
+            x[pivots[k + j]] = known[j];
+          });
+          node.forEachRow(k + width, node.rows(),
+                          [&](int r, int i) { x[i] -= knownPart(r, width); });
+        });
   }
 }
 
@@ -47,7 +42,7 @@ template <Element T>
 void SubstituteBackward(const SupernodeView<T>& node, CBLAS_DIAG diagonal, VectorView<T> x) {
   const std::span<const int32_t> pivots = node.pivotIndices();
   for (int end = node.eliminated(); end > 0; end -= kStripWidth) {
-    WithStripWidth(std::min(kStripWidth, end), [&](auto width) {
+    dense::WithConstantWidth<kStripWidth>(std::min(kStripWidth, end), [&](auto width) {
       const int k = end - width;
       const MatrixView<const T> l = node.values().columnBlock(k, width);
       T unknown[width];
