@@ -1,6 +1,7 @@
 #include "symbolic/analysis.h"
 
 #include "core/error_frame.h"
+#include "core/reported_allocation.h"
 
 namespace norv {
 namespace {
@@ -39,9 +40,8 @@ NorvStatusCode RunSteps(const AnalysisSteps& steps, OverflowPolicy policy,
     return errors.fail(policy.analysisWorkspace,
                        "Computation of workspace required for symbolic analysis overflowed.\n");
   }
-  workspace = Allocation(options, bytes);
-  if (!workspace)
-    return errors.fail(NorvStatusIncomplete, "Allocation of size %zd failed.\n", bytes.value());
+  workspace = AllocateOrReport(options, bytes);
+  if (!workspace) return NorvStatusIncomplete;
 
   const NorvStatusCode built = steps.buildRecord(symbolic, structure, options, workspace.bytes());
   if (built != NorvStatusSuccess) return built;

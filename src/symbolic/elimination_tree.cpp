@@ -5,8 +5,8 @@
 #include "core/sparse_matrix.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
+#include "symbolic/counting_sort.h"
 
 namespace norv {
 namespace {
@@ -89,15 +89,13 @@ void PostorderEliminationTree(std::span<int32_t> parent, Permutation ordering, C
 
 void BuildChildLists(std::span<const int32_t> parent, std::span<int32_t> childStart,
                      std::span<int32_t> children) {
-  // Node p is counted in childStart[p + 2] and filled through childStart[p + 1].
-  const auto starts = childStart.first(parent.size() + 2);
-  std::ranges::fill(starts, 0);
+  CountingSort sort(childStart.first(parent.size() + 2));
   for (const int p : parent) {
-    if (p != kNoNode) ++starts[p + 2];
+    if (p != kNoNode) sort.count(p);
   }
-  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  sort.finishCounting();
   for (int s = 0; s < int(parent.size()); ++s) {
-    if (parent[s] != kNoNode) children[starts[parent[s] + 1]++] = s;
+    if (parent[s] != kNoNode) children[sort.place(parent[s])] = s;
   }
 }
 

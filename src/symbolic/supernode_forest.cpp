@@ -1,14 +1,8 @@
 #include "symbolic/supernode_forest.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace norv {
-
-float KernelEfficiency(uint64_t columns) {
-  return std::min(1.0f, float(std::log2(double(columns)) / 10 + 0.1));
-}
 
 SupernodeForest::SupernodeForest(Weights weights, Permutation ordering, std::span<int32_t> parent,
                                  std::span<int32_t> count, Carver work)

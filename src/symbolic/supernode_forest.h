@@ -13,9 +13,6 @@
 
 namespace norv {
 
-// The share of its peak speed that a dense kernel is taken to reach on so many scalar columns.
-float KernelEfficiency(uint64_t columns);
-
 class SupernodeForest {
  public:
   // `count` holds the column counts. `work` lends 4n 32-bit entries, in one piece.

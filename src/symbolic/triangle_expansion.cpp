@@ -1,6 +1,5 @@
 #include "symbolic/triangle_expansion.h"
-
-#include <numeric>
+#include "symbolic/counting_sort.h"
 
 namespace norv {
 namespace {
@@ -20,17 +19,14 @@ void ForEachExpandedEntry(const NorvMatrixStructure& stored, Weights weights, Di
 NorvMatrixStructure ExpandTrianglePattern(const NorvMatrixStructure& stored, Weights weights,
                                           Diagonal diagonal, Carver& storage,
                                           std::span<EntrySource> entrySource) {
-  // Column j is counted in starts[j + 2] and filled through starts[j + 1], which ends up as its
-  // end.
-  const auto starts = storage.takeFilled<int64_t>(CheckedSize(stored.columnCount) + 2, 0);
-  const auto counts = starts.subspan(2);
+  const auto starts = storage.take<int64_t>(CheckedSize(stored.columnCount) + 2);
+  CountingSort sort(starts);
   ForEachExpandedEntry(stored, weights, diagonal,
-                       [&](int, int column, EntrySource) { ++counts[column]; });
-  std::partial_sum(counts.begin(), counts.end(), counts.begin());
+                       [&](int, int column, EntrySource) { sort.count(column); });
 
-  const auto rows = storage.take<int32_t>(starts.back());
+  const auto rows = storage.take<int32_t>(sort.finishCounting());
   ForEachExpandedEntry(stored, weights, diagonal, [&](int row, int column, EntrySource source) {
-    const int64_t slot = starts[column + 1]++;
+    const int64_t slot = sort.place(column);
     rows[slot] = row;
     if (!entrySource.empty()) entrySource[slot] = source;
   });

@@ -1,6 +1,7 @@
 #include "symbolic/lu/block_patterns.h"
 
 #include "core/sparse_matrix.h"
+#include "symbolic/counting_sort.h"
 
 namespace norv {
 namespace {

@@ -1,9 +1,8 @@
 #include "symbolic/lu/contribution_graph.h"
 
-#include "symbolic/lu/index_lists.h"
-
 #include <functional>
 #include <initializer_list>
+#include "symbolic/counting_sort.h"
 
 namespace norv {
 namespace {

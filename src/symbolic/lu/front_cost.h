@@ -1,7 +1,7 @@
 // The cost model that decides whether two fronts are better factored as one.
 #pragma once
 
-#include "symbolic/supernode_forest.h"
+#include "symbolic/cost_model.h"
 
 #include <compare>
 
@@ -24,7 +24,8 @@ inline float EstimateFrontCost(int blockSize, FrontShape front) {
   const double c = double(front.upperColumns) * blockSize;
   const float pivotBlock = 2.0f / 3.0f * float(w) * float(w) * float(w);
   const double flops = r * c + 0.5 * (w - 1) * c * w + 0.5 * (w + 1) * r * w + pivotBlock;
-  return float(flops) / KernelEfficiency(uint64_t(w)) + 256.0f + 4.0f * float(r * c);
+  return float(flops) / KernelEfficiency(uint64_t(w)) + kFrontOverhead +
+         kPassingCost * float(r * c);
 }
 
 }  // namespace norv

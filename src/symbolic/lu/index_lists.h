@@ -4,10 +4,9 @@
 
 #include "core/carver.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <span>
+#include "symbolic/counting_sort.h"
 
 namespace norv {
 
@@ -18,27 +17,6 @@ struct IndexLists {
   std::span<int32_t> operator[](int i) const {
     return index.subspan(start[i], start[i + 1] - start[i]);
   }
-};
-
-// Lays out items by a key, keeping their order within each key: count() every item, call
-// finishCounting(), then place() every item. List k is then from start[k] up to start[k + 1].
-class CountingSort {
- public:
-  // `start` has two entries more than there are keys.
-  explicit CountingSort(std::span<int64_t> start) : start_(start) { std::ranges::fill(start, 0); }
-
-  void count(int key) { ++start_[key + 2]; }
-
-  // Returns the number of items.
-  int64_t finishCounting() {
-    std::partial_sum(start_.begin(), start_.end(), start_.begin());
-    return start_.back();
-  }
-
-  int64_t place(int key) { return start_[key + 1]++; }
-
- private:
-  std::span<int64_t> start_;
 };
 
 // The `count` lists that forEachEntry(visit) describes by calling visit(list, index).

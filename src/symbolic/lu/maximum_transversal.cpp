@@ -4,6 +4,7 @@
 #include "symbolic/lu/maximum_transversal.h"
 
 #include <limits>
+#include "symbolic/counting_sort.h"
 
 namespace norv {
 namespace {

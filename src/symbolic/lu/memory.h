@@ -5,29 +5,25 @@
 // step: the array stays valid, only incomplete.
 #pragma once
 
-#include "core/allocation.h"
-#include "core/error_frame.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <span>
 #include <utility>
+#include "core/reported_allocation.h"
 
 namespace norv {
 
 class AnalysisMemory {
  public:
-  explicit AnalysisMemory(const NorvSymbolicFactorOptions& options)
-      : allocator_(options), errors_(options.errorHandler) {}
+  explicit AnalysisMemory(const NorvSymbolicFactorOptions& options) : options_(options) {}
 
   bool failed() const { return failed_; }
 
   Allocation allocate(CheckedSize bytes) {
     if (failed_) return {};
-    Allocation block(allocator_, bytes);
+    Allocation block = AllocateOrReport(options_, bytes);
     failed_ = !block;
-    if (failed_) errors_.report("Allocation of size %zd failed.\n", bytes.value());
     return block;
   }
 
@@ -50,12 +46,11 @@ class AnalysisMemory {
 
   template <typename T>
   void release(std::span<T> field) const {
-    if (field.data()) allocator_.release(field.data());
+    if (field.data()) options_.release(field.data());
   }
 
  private:
-  Allocator allocator_;
-  ErrorFrame errors_;
+  const NorvSymbolicFactorOptions& options_;
   bool failed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <span>
+#include "symbolic/elimination_tree.h"
 
 namespace norv {
 

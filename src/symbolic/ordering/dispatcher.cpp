@@ -1,6 +1,5 @@
 #include "symbolic/ordering/dispatcher.h"
 
-#include "core/allocation.h"
 #include "core/error_frame.h"
 #include "core/sparse_matrix.h"
 #include "symbolic/ordering/nested_dissection.h"
@@ -9,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include "core/reported_allocation.h"
 
 namespace norv {
 namespace {
@@ -22,8 +22,8 @@ bool OrderByMinimumDegree(Weights weights, Permutation ordering,
   if (_NorvAMDWorkspaceSizeWithOverflowCheck(n, EntryCount(pattern), weights.total(n), &bytes)) {
     return errors.refuse("AMD workspace size calculation overflowed.\n");
   }
-  const Allocation workspace(options, bytes);
-  if (!workspace) return errors.refuse("Allocation of size %zd failed.\n", workspace.size());
+  const Allocation workspace = AllocateOrReport(options, bytes);
+  if (!workspace) return false;
 
   _NorvAMD(weights.data(), nullptr, ordering.order.data(), workspace.data(), pattern);
   Invert(ordering.order, ordering.position);

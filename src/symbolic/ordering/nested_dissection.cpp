@@ -3,7 +3,6 @@
 
 #include "symbolic/ordering/nested_dissection.h"
 
-#include "core/allocation.h"
 #include "core/carver.h"
 #include "core/error_frame.h"
 #include "core/sparse_matrix.h"
@@ -14,6 +13,7 @@
 #include <numeric>
 #include <type_traits>
 #include <utility>
+#include "core/reported_allocation.h"
 
 namespace norv {
 namespace {
@@ -47,8 +47,8 @@ bool OrderByNestedDissection(Weights weights, Permutation ordering,
   idx_t distinct = 0;
   ForEachDistinctEntry(pattern, ordering.position, [&](int, int) { ++distinct; });
   const idx_t copied = distinct < EntryCount(pattern) ? distinct : 0;
-  const Allocation block(options, (CheckedSize(n) + 1 + copied) * sizeof(idx_t));
-  if (!block) return errors.refuse("Allocation of size %zd failed.\n", block.size());
+  const Allocation block = AllocateOrReport(options, (CheckedSize(n) + 1 + copied) * sizeof(idx_t));
+  if (!block) return false;
 
   Carver carve(block);
   const auto starts = carve.takeFilled<idx_t>(CheckedSize(n) + 1, 0);

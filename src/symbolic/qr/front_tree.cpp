@@ -4,6 +4,7 @@
 #include "symbolic/supernode_forest.h"
 
 #include <algorithm>
+#include "symbolic/cost_model.h"
 
 namespace norv {
 namespace {
@@ -29,8 +30,8 @@ float Cost(FrontSize front, uint64_t unit) {
   const float low = scalars(std::min(front.rows, front.columns));
   const float high = scalars(std::max(front.rows, front.columns));
   const auto flops = float(-double(2 * low * low * low) / 3 + double(2 * high * low * low));
-  return flops / KernelEfficiency(front.columns * unit) + 256 +
-         (low - scalars(front.pivots)) * 4 * scalars(front.columns - front.pivots);
+  return flops / KernelEfficiency(front.columns * unit) + kFrontOverhead +
+         (low - scalars(front.pivots)) * kPassingCost * scalars(front.columns - front.pivots);
 }
 
 // The rows of each block column's own front: those that begin in it, and those that its children

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include "core/reported_allocation.h"
 
 namespace norv {
 namespace {
@@ -135,11 +136,9 @@ bool BuildSupernodes(const BlockPattern& pattern, Record& record, Carver workspa
   const int64_t entries = EntryCount(pattern.stored);
   const int64_t rows = std::accumulate(count.begin(), count.begin() + supernodes, int64_t{0}) *
                        pattern.weights.unit(pattern.stored.blockSize);
-  Allocation arrays(record.options, SupernodeArraysBytes(entries, supernodes, rows));
-  if (!arrays) {
-    return ErrorFrame(record.options.errorHandler)
-        .refuse("Allocation of size %zd failed.\n", arrays.size());
-  }
+  Allocation arrays =
+      AllocateOrReport(record.options, SupernodeArraysBytes(entries, supernodes, rows));
+  if (!arrays) return false;
   LayOutSupernodeArrays(Carver(arrays.detach(), arrays.size()), entries, rows, record);
 
   MeasureSupernodes(pattern, blockStarts, count, record);
@@ -162,11 +161,8 @@ NorvStatusCode BuildSymmetricSymbolicRecord(NorvOpaqueSymbolicFactorization& sym
     return NorvStatusBadArgument;
   }
 
-  Allocation block(options, RecordBytes(structure, options));
-  if (!block) {
-    return ErrorFrame(options.errorHandler)
-        .fail(NorvStatusIncomplete, "Allocation of size %zd failed.\n", block.size());
-  }
+  Allocation block = AllocateOrReport(options, RecordBytes(structure, options));
+  if (!block) return NorvStatusIncomplete;
   Record& record = LayOutRecord(Carver(block), structure, options);
 
   const Weights weights = ApplyIgnoreList(record, structure.blockSize, workspace);

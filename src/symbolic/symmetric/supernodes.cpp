@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include "symbolic/cost_model.h"
 
 namespace norv {
 namespace {
@@ -25,7 +26,7 @@ float SupernodeCost(int unit, int32_t rows, int32_t width) {
   const double factor = k * k * k;
   const double update = below * below * k;
   const float flops = float(solve / 2 + factor / 3 + update / 2);
-  return flops / KernelEfficiency(columns) + 256 + 4 * below * below;
+  return flops / KernelEfficiency(columns) + kFrontOverhead + kPassingCost * below * below;
 }
 
 }  // namespace
