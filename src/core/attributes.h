@@ -24,6 +24,17 @@ inline bool IsPlainComplexTranspose(NorvComplexAttributes_t a) {
   return a.transposed && !a.conjugateTransposed;
 }
 
+// Whether each stored element off the diagonal stands for its mirror image too.
+inline bool IsMirrored(NorvMatrixKind kind) {
+  return kind == NorvSymmetric || kind == NorvHermitian;
+}
+
+// Whether position (i, j) lies in the triangle that the attributes name, its diagonal included.
+template <typename Attributes>
+bool IsInStoredTriangle(Attributes attributes, int i, int j) {
+  return attributes.lowerTriangle ? i >= j : i <= j;
+}
+
 // The word in another layout, keeping the bits that both have: transposed, lowerTriangle, the low
 // two bits of the kind and allocatedByLibrary.
 template <typename To, typename From>
@@ -66,13 +77,17 @@ inline NorvComplexAttributes_t ConjugateTransposed(NorvComplexAttributes_t a, co
   return a;
 }
 
-// Refuses the kinds 4 to 6, which only a complex word can hold.
+// All but the kinds 4 to 6, which only a complex word can hold.
+inline bool IsValidKind(NorvMatrixKind kind) {
+  return kind <= NorvSymmetric || kind == NorvHermitian;
+}
+
 inline bool CheckKindIsValid(NorvMatrixKind kind, const ErrorFrame& errors) {
-  return kind <= NorvSymmetric || kind == NorvHermitian ||
+  return IsValidKind(kind) ||
          errors.refuse("attributes.kind (%u) is not a valid NorvMatrixKind.\n", kind);
 }
 
-// Refuses those, and a matrix that is not square although its kind needs that.
+// Refuses an invalid kind, and a matrix that is not square although its kind needs that.
 template <typename Attributes>
 bool CheckKind(const NorvBasicStructure<Attributes>& s, const ErrorFrame& errors) {
   if (!CheckKindIsValid(s.attributes.kind, errors)) return false;

@@ -45,16 +45,12 @@ struct Placement {
   bool mirrored;
 };
 
-bool InOtherTriangle(bool lower, int row, int column) {
-  return lower ? row < column : row > column;
-}
-
 // Where an entry is stored, if it is kept.
 template <typename Structure>
 std::optional<Placement> Place(const Structure& s, int32_t row, int32_t column) {
   if (!InRange(row, s.rowCount) || !InRange(column, s.columnCount)) return std::nullopt;
   const NorvMatrixKind kind = s.attributes.kind;
-  if (InOtherTriangle(s.attributes.lowerTriangle, row, column)) {
+  if (!IsInStoredTriangle(s.attributes, row, column)) {
     if (kind == NorvKindTriangular || kind == NorvKindUnitTriangular) return std::nullopt;
     if (kind == NorvSymmetric) return Placement{column, row, true};
   }
@@ -69,7 +65,7 @@ void TidyDiagonalBlock(MatrixView<T> block, NorvAttributesFor<T> attributes, boo
   if (attributes.kind == NorvOrdinary || attributes.kind > NorvSymmetric) return;
   for (int j = 0; j < block.columns(); ++j) {
     for (int i = 0; i < block.rows(); ++i) {
-      if (!InOtherTriangle(attributes.lowerTriangle, i, j)) continue;
+      if (IsInStoredTriangle(attributes, i, j)) continue;
       if (attributes.kind == NorvSymmetric) block(j, i) += block(i, j);
       block(i, j) = 0;
     }

@@ -135,8 +135,7 @@ template <Terms kTerms, Stored kStored, Element T, typename BlockSize, typename 
 template <Stored kStored>
 void ProductByTerms(auto attributes, auto... arguments) {
   if constexpr (kStored != Stored::kAll) {
-    if (attributes.kind == NorvSymmetric || attributes.kind == NorvHermitian)
-      return RunProduct<Terms::kBoth, kStored>(arguments...);
+    if (IsMirrored(attributes.kind)) return RunProduct<Terms::kBoth, kStored>(arguments...);
   }
   if (attributes.transposed) return RunProduct<Terms::kMirrored, kStored>(arguments...);
   RunProduct<Terms::kDirect, kStored>(arguments...);

@@ -1,14 +1,10 @@
 // The scalars that a sparse matrix stores, one at a time: for work that is done once per matrix.
 #pragma once
 
+#include "core/attributes.h"
 #include "core/sparse_matrix.h"
 
 namespace norv {
-
-// Whether each stored element off the diagonal stands for its mirror image too.
-inline bool IsMirrored(NorvMatrixKind kind) {
-  return kind == NorvSymmetric || kind == NorvHermitian;
-}
 
 // Calls visit(i, value) for the scalars stored in scalar column j, except those that the kind of A
 // ignores. The view plays no part, and a unit diagonal is not supplied.
@@ -18,7 +14,7 @@ void ForEachStoredElement(const NorvMatrix<T>& A, int j, auto visit) {
   const auto counts = [&](int i) {
     if (s.attributes.kind == NorvOrdinary) return true;
     if (i == j) return s.attributes.kind != NorvKindUnitTriangular;
-    return s.attributes.lowerTriangle ? i > j : i < j;
+    return IsInStoredTriangle(s.attributes, i, j);
   };
   const int size = s.blockSize;
   ForEachEntryOfColumn(s, j / size, [&](int64_t k, int blockRow) {

@@ -38,7 +38,7 @@ bool CheckMatrix(NorvFactorizationType type, const NorvStructureFor<T>& s,
   if (!CheckBlockSize(PatternOf(s), kName, errors)) return false;
 
   const NorvMatrixKind kind = s.attributes.kind;
-  if ((kind == NorvSymmetric || kind == NorvHermitian) && s.rowCount != s.columnCount) {
+  if (IsMirrored(kind) && s.rowCount != s.columnCount) {
     return errors.refuse("%s.attributes.kind=%s, but %s.rowCount (%d) != %s.columnCount (%d).\n",
                          kName, kind == NorvSymmetric ? "NorvSymmetric" : "NorvHermitian", kName,
                          s.rowCount, kName, s.columnCount);

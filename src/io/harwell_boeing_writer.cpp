@@ -21,7 +21,7 @@ bool IsWritable(const NorvMatrix<T>& A) {
   const NorvMatrixKind kind = s.attributes.kind;
   if (s.rowCount < 0 || s.columnCount < 0 || s.blockSize == 0) return false;
   if (int64_t{std::max(s.rowCount, s.columnCount)} * s.blockSize > INT32_MAX) return false;
-  if (kind > NorvSymmetric && kind != NorvHermitian) return false;
+  if (!IsValidKind(kind)) return false;
   if (kind != NorvOrdinary && s.rowCount != s.columnCount) return false;
   return A.values || EntryCount(s) == 0;
 }

@@ -3,6 +3,7 @@
 #include "core/sparse_matrix.h"
 
 #include <algorithm>
+#include "core/attributes.h"
 
 namespace norv {
 namespace {
@@ -11,23 +12,20 @@ constexpr int kSweeps = 3;
 
 // Calls visit(i, j, value) for the scalar entries of the triangle that the matrix declares.
 template <Element T>
-void ForEachTriangleEntry(const NorvMatrix<T>& matrix, auto visit) {
+void ForEachTriangleElement(const NorvMatrix<T>& matrix, auto visit) {
   const NorvStructureFor<T>& s = matrix.structure;
-  const bool lower = s.attributes.lowerTriangle;
   SpecialiseForOne(s.blockSize, [&](auto blockSize) {
     for (int column = 0; column < s.columnCount; ++column) {
-      for (int64_t k = s.columnPointers[column]; k < s.columnPointers[column + 1]; ++k) {
-        const int row = s.rowIndexArray[k];
-        if (!InRange(row, s.rowCount)) continue;
+      ForEachEntryOfColumn(s, column, [&](int64_t k, int row) {
         const auto block = BlockAt(matrix.values, k, blockSize);
         for (int c = 0; c < blockSize; ++c) {
           for (int r = 0; r < blockSize; ++r) {
             const int i = row * blockSize + r;
             const int j = column * blockSize + c;
-            if (lower ? i >= j : i <= j) visit(i, j, block(r, c));
+            if (IsInStoredTriangle(s.attributes, i, j)) visit(i, j, block(r, c));
           }
         }
-      }
+      });
     }
   });
 }
@@ -41,7 +39,7 @@ void SymmetricEquilibrate(std::span<Real<T>> scale, std::span<Real<T>> scratch,
   std::ranges::fill(scale, 1);
   for (int sweep = 0; sweep < kSweeps; ++sweep) {
     std::ranges::fill(largest, 0);
-    ForEachTriangleEntry(matrix, [&](int i, int j, T value) {
+    ForEachTriangleElement(matrix, [&](int i, int j, T value) {
       const Real<T> magnitude = std::abs(value) * scale[i] * scale[j];
       largest[i] = std::max(largest[i], magnitude);  // In this order, a NaN is passed over.
       largest[j] = std::max(largest[j], magnitude);

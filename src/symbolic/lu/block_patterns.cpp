@@ -116,11 +116,9 @@ bool BuildRowPattern(const NorvMatrixStructure& structure, LUSymbolicRecord& rec
     for (int j = 0; j < structure.columnCount; ++j) {
       const int c = record.columnPosition[j];
       if (c >= record.middleEnd()) continue;
-      for (int64_t e = structure.columnPointers[j]; e < structure.columnPointers[j + 1]; ++e) {
-        const int row = structure.rowIndexArray[e];
-        if (InRange(row, structure.rowCount) && c >= upperBegin[row])
-          visit(record.rowPosition[row], c, e);
-      }
+      ForEachEntryOfColumn(structure, j, [&](int64_t e, int row) {
+        if (c >= upperBegin[row]) visit(record.rowPosition[row], c, e);
+      });
     }
   };
 

@@ -9,6 +9,7 @@
 #include <norv/symbolic.h>
 
 #include <numeric>
+#include "core/attributes.h"
 
 namespace norv {
 
@@ -27,11 +28,6 @@ OwnedPattern NormalisePattern(const NorvMatrixStructure& stored,
 // Memory for normalising a matrix of the given kind, which decides the words that report a failure.
 Allocation AllocateToNormalise(NorvMatrixKind kind, CheckedSize bytes,
                                const NorvSymbolicFactorOptions& options);
-
-// Whether position (i, j) lies in the triangle that a matrix with these attributes stores.
-inline bool IsInStoredTriangle(NorvAttributes_t attributes, int i, int j) {
-  return attributes.lowerTriangle ? i >= j : i <= j;
-}
 
 // The most blocks that the general pattern of `stored` can have.
 inline CheckedSize GeneralEntryBound(const NorvMatrixStructure& stored) {
@@ -61,12 +57,10 @@ NorvMatrixStructure SelectBlocks(const NorvMatrixStructure& stored, Carver& stor
   for (int j = 0; j < stored.columnCount; ++j) {
     starts[j] = count;
     if (kind == NorvKindUnitTriangular) slotFor(j, j);
-    for (int64_t k = stored.columnPointers[j]; k < stored.columnPointers[j + 1]; ++k) {
-      const int i = stored.rowIndexArray[k];
-      if (!InRange(i, stored.rowCount)) continue;
+    ForEachEntryOfColumn(stored, j, [&](int64_t k, int i) {
       if (kind == NorvOrdinary || IsInStoredTriangle(stored.attributes, i, j))
         add(k, slotFor(i, j), i == j);
-    }
+    });
   }
   starts.back() = count;
   return {stored.rowCount, stored.columnCount, starts.data(), rows.data(), {}, stored.blockSize};
