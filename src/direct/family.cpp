@@ -52,7 +52,7 @@ template <Element T>
 NumericOperations<T> NumericOperationsFor(NorvFactorizationType type) {
   switch (FamilyOf(type)) {
     case Family::kLU:
-      return {.accepts = AcceptsLU<T>,
+      return {.accepts = CheckLUArguments<T>,
               .factorOneShot = OneShotFrom<kLUAnalysis, T>,
               .prepare = InitLUFactorStorage<T>,
               .refactor = RefactorLU<T>,
@@ -73,7 +73,7 @@ NumericOperations<T> NumericOperationsFor(NorvFactorizationType type) {
               .prepare = LayoutSymmetricFactorStorage<T>,
               .refactor = RefactorSymmetric<T>,
               .solve = SolveSymmetric<T>,
-              .releaseGrownBlocks = ReleaseGrownSupernodeBlocks<T>};
+              .releaseGrownBlocks = ReleaseGrownSymmetricBlocks<T>};
   }
 }
 

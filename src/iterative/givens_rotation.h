@@ -1,3 +1,4 @@
+// The plane rotations with which the GMRES family keeps its Hessenberg matrix triangular.
 #pragma once
 
 #include "dense/element.h"

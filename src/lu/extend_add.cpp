@@ -92,7 +92,7 @@ RowRoutes RouteRows(const Selection& rows, int sourcePivots, int targetPivots,
 }
 
 template <Element T>
-void Scatter(std::span<const LURoute> routes, std::span<T> from, auto to) {
+void ScatterAdd(std::span<const LURoute> routes, std::span<T> from, auto to) {
   for (const LURoute route : routes) to[route.to] += from[route.from];
 }
 
@@ -113,12 +113,12 @@ void AddSelection(const Selection& rows, const Selection& columns, const LUFront
                                     ? source.lower.column(column.from).subspan(source.pivotCount)
                                     : source.contribution.column(column.from - source.pivotCount);
     if (column.to < k) {
-      Scatter(routes.toPivotRows, values, front.lower.column(column.to));
-      Scatter(routes.toOtherRows, values, front.lower.column(column.to).subspan(k));
+      ScatterAdd(routes.toPivotRows, values, front.lower.column(column.to));
+      ScatterAdd(routes.toOtherRows, values, front.lower.column(column.to).subspan(k));
     } else {
-      Scatter(routes.toPivotRows, values, front.upper.row(column.to - k));
+      ScatterAdd(routes.toPivotRows, values, front.upper.row(column.to - k));
       if (!routes.toOtherRows.empty())
-        Scatter(routes.toOtherRows, values, front.contribution.column(column.to - k));
+        ScatterAdd(routes.toOtherRows, values, front.contribution.column(column.to - k));
     }
   });
 }

@@ -21,12 +21,12 @@ struct LUFactor {
         blockSize(factored.symbolicFactorization.blockSize) {}
 
   bool permutes() const { return type != NorvFactorizationLUNoPivoting; }
-  bool delays() const { return type == NorvFactorizationLUThresholdPivoting; }
+  bool delaysPivots() const { return type == NorvFactorizationLUThresholdPivoting; }
   ErrorFrame errors() const { return ErrorFrame(symbolic.options.errorHandler); }
 
   // The front of a supernode without its arrays.
   LUFront<T> shape(int s) const {
-    const auto stored = [&](const int32_t* counts) { return delays() ? counts[s] : 0; };
+    const auto stored = [&](const int32_t* counts) { return delaysPivots() ? counts[s] : 0; };
     const int first = symbolic.supernodeStart[s] * blockSize;
     const int inherited = stored(storage.inheritedDelayedCounts);
     const int k = symbolic.width(s) * blockSize + inherited;
@@ -35,7 +35,7 @@ struct LUFactor {
             s,
             k,
             inherited,
-            delays() ? storage.eliminatedCounts[s] : k};
+            delaysPivots() ? storage.eliminatedCounts[s] : k};
   }
 
   CheckedSize blockBytes(const LUFront<T>& front) const {

@@ -47,7 +47,7 @@ LUFrontBuilder<T>::LUFrontBuilder(const LUFactor<T>& factor, const NorvMatrix<T>
 
 template <Element T>
 std::optional<LUFront<T>> LUFrontBuilder<T>::assemble(int s) {
-  if (factor_.delays()) countDelayedIndices(s);
+  if (factor_.delaysPivots()) countDelayedIndices(s);
   LUFront<T> front = factor_.shape(s);
   if (!placeBlock(front)) {
     factor_.errors().report("Failed to allocate additional storage for delayed pivots\n");
@@ -74,10 +74,10 @@ NorvStatusCode LUFrontBuilder<T>::eliminate(LUFront<T>& front) {
   const NorvNumericFactorOptions& options = factor_.storage.options;
   const LUPivotRules rules = {
       options.pivotThreshold, options.zeroThreshold,
-      factor_.delays() && symbolic_.wholeBlockConsumer(s) < symbolic_.supernodeCount};
+      factor_.delaysPivots() && symbolic_.wholeBlockConsumer(s) < symbolic_.supernodeCount};
   front.eliminatedCount =
       kLUFrontKernelTable<T>[factor_.type - NorvFactorizationLUNoPivoting](front, rules);
-  if (factor_.delays()) factor_.storage.eliminatedCounts[s] = front.eliminatedCount;
+  if (factor_.delaysPivots()) factor_.storage.eliminatedCounts[s] = front.eliminatedCount;
 
   if (front.delayedCount() == 0) return NorvStatusSuccess;
   if (!rules.mayDelay || DelaysNaN(front)) return NorvStatusEliminationFailed;

@@ -36,8 +36,8 @@ NorvStatusCode FactorSupernodes(const LUFactor<T>& factor, const NorvMatrix<T>& 
 }  // namespace
 
 template <Element T>
-bool AcceptsLU(const NorvMatrix<T>& matrix, const NorvNumericFactorOptions&,
-               const ErrorFrame& errors) {
+bool CheckLUArguments(const NorvMatrix<T>& matrix, const NorvNumericFactorOptions&,
+                      const ErrorFrame& errors) {
   return CheckLUKind(matrix.structure.attributes.kind, errors);
 }
 
@@ -54,10 +54,10 @@ void RefactorLU(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& factore
   ConcludeFactoring(factored, status);
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                              \
-  template bool AcceptsLU(const NorvMatrix<T>&, const NorvNumericFactorOptions&, \
-                          const ErrorFrame&);                                    \
-  template void RefactorLU(const NorvMatrix<T>&, NorvOpaqueFactorization<T>&,    \
+#define NORV_INSTANTIATE(T, Suffix)                                                     \
+  template bool CheckLUArguments(const NorvMatrix<T>&, const NorvNumericFactorOptions&, \
+                                 const ErrorFrame&);                                    \
+  template void RefactorLU(const NorvMatrix<T>&, NorvOpaqueFactorization<T>&,           \
                            const NorvNumericFactorOptions&, void*);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 

@@ -10,8 +10,8 @@ namespace norv {
 
 // Refuses a matrix whose kind is not NorvOrdinary.
 template <Element T>
-bool AcceptsLU(const NorvMatrix<T>& matrix, const NorvNumericFactorOptions& options,
-               const ErrorFrame& errors);
+bool CheckLUArguments(const NorvMatrix<T>& matrix, const NorvNumericFactorOptions& options,
+                      const ErrorFrame& errors);
 
 // Factors into the handle's storage, for the first time or again, and sets the handle's status. Of
 // the options only the scaling is read: the thresholds are those that the storage was made with.

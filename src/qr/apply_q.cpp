@@ -22,9 +22,9 @@ class QSweep {
         input_(w),
         output_(x),
         count_(input_.columns()),
-        stack_(factor.frontCount(), CheckedSize(factor.record.maxStackedContributionRows) * count_,
-               workspace),
-        panel_(workspace.take<T>(CheckedSize(factor.record.maxFrontRows) * count_)),
+        stack_(factor.frontCount(),
+               CheckedSize(factor.symbolic.maxStackedContributionRows) * count_, workspace),
+        panel_(workspace.take<T>(CheckedSize(factor.symbolic.maxFrontRows) * count_)),
         work_(workspace.take<T>(CheckedSize(dense::ApplyLQBlockSize()) * count_)) {}
 
   void goUp(int f) {
@@ -39,7 +39,7 @@ class QSweep {
     }
     stack_.pop(front.children());
 
-    reflect(front, Product::kQ, panel);
+    reflect(front, QProduct::kQ, panel);
     const auto pivots = front.pivotColumns();
     for (int t = 0; t < front.pivots(); ++t) write(panel.column(t), pivots[t]);
     const std::span<T> passed = passedPart(front);
@@ -57,7 +57,7 @@ class QSweep {
       stack_.pop(f);
     }
     panel.trailing(0, front.reflectorCount()).fill(0);
-    reflect(front, Product::kQAdjoint, panel);
+    reflect(front, QProduct::kQAdjoint, panel);
 
     for (const int child : front.children())
       stack_.push(child, int64_t{factor_.front(child).contributionRows()} * count_);
@@ -89,7 +89,7 @@ class QSweep {
                           size_t(front.contributionRows()) * count_);
   }
 
-  void reflect(const QRFrontView<T>& front, Product product, MatrixView<T> panel) const {
+  void reflect(const QRFrontView<T>& front, QProduct product, MatrixView<T> panel) const {
     ApplyReflectorsFromRight(front.reflectors(), {0, front.reflectorCount()}, product, panel,
                              work_);
   }

@@ -95,11 +95,11 @@ void RefactorQR(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& factore
                 const NorvNumericFactorOptions&, void* workspace) {
   factored.statusCode = NorvStatusIncomplete;
   const QRFactor<T> factor(factored);
-  std::optional<GeneralMatrix<T>> general = AsGeneral(matrix, factor.record);
+  std::optional<GeneralMatrix<T>> general = AsGeneral(matrix, factor.symbolic);
   if (!general) return;
 
   Carver carve(workspace, WorkspaceBytes<T>(factored.symbolicFactorization));
-  if (!factor.record.storedColumnsAreRows) general = CopyTransposedMatrix(*general, carve);
+  if (!factor.symbolic.storedColumnsAreRows) general = CopyTransposedMatrix(*general, carve);
   ConcludeFactoring(factored, FactorQRFronts(*general, factor, carve));
 }
 

@@ -31,7 +31,7 @@ struct FrontKernel {
         factor(panel, panel.end, width > kInnerPanel ? kInnerPanel : 1);
       }
       if (panel.end < rowEnd) {
-        ApplyReflectorsFromRight<T>({v, tau, staircase}, panel, Product::kQ,
+        ApplyReflectorsFromRight<T>({v, tau, staircase}, panel, QProduct::kQ,
                                     v.rowBlock(panel.end, rowEnd - panel.end), work);
       }
     }

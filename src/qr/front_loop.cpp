@@ -26,13 +26,13 @@ class FrontLoop {
       : matrix_(adjoint),
         factor_(factor),
         keepsQ_(factor.storage.tau != nullptr),
-        stack_(factor.frontCount(), factor.record.contributionStackSize, workspace),
+        stack_(factor.frontCount(), factor.symbolic.contributionStackSize, workspace),
         place_(workspace.take<int32_t>(StoredShape(adjoint.pattern).rows)) {
-    const CheckedSize widest = factor.record.maxFrontColumns;
+    const CheckedSize widest = factor.symbolic.maxFrontColumns;
     kernelWork_ = workspace.take<T>(widest * dense::FactorLQBlockSize());
     if (keepsQ_) return;
     scratchTau_ = workspace.take<T>(widest);
-    scratchFront_ = workspace.take<T>(factor.record.maxFrontSize);
+    scratchFront_ = workspace.take<T>(factor.symbolic.maxFrontSize);
   }
 
   // Returns false at a zero on the diagonal of R.
@@ -57,7 +57,7 @@ class FrontLoop {
 
  private:
   MatrixView<T> contributionOf(int f) const {
-    const QRFront front(factor_.record, f);
+    const QRFront front(factor_.symbolic, f);
     return {stack_.blockOf(f), front.contributionColumns(), front.contributionRows()};
   }
 
@@ -76,7 +76,7 @@ class FrontLoop {
 
   void addMatrixRow(int row, std::span<T> target) const {
     const NorvMatrixStructure& pattern = matrix_.pattern;
-    const uint8_t* const isIgnored = factor_.record.columnIgnoreMask;
+    const uint8_t* const isIgnored = factor_.symbolic.columnIgnoreMask;
     SpecialiseForOne(pattern.blockSize, [&](auto b) {
       const int64_t* const range = pattern.columnPointers + row / b;
       for (int64_t k = range[0]; k < range[1]; ++k) {
@@ -91,7 +91,7 @@ class FrontLoop {
   }
 
   void copyContributionRow(RowSource source, std::span<T> target) const {
-    const auto columns = QRFront(factor_.record, source.child).passedColumns();
+    const auto columns = QRFront(factor_.symbolic, source.child).passedColumns();
     const auto values = contributionOf(source.child).column(source.row);
     for (size_t k = source.row; k < columns.size(); ++k) target[place_[columns[k]]] = values[k];
   }

@@ -41,13 +41,13 @@ class QRFrontView : public QRFront {
 template <Element T>
 struct QRFactor {
   explicit QRFactor(const NorvOpaqueFactorization<T>& factored)
-      : record(RecordOf<QRSymbolicRecord>(factored.symbolicFactorization)),
+      : symbolic(RecordOf<QRSymbolicRecord>(factored.symbolicFactorization)),
         storage(StorageOf<QRFactorStorage<T>>(factored)) {}
 
-  int frontCount() const { return record.frontCount; }
-  QRFrontView<T> front(int f) const { return {record, storage, f}; }
+  int frontCount() const { return symbolic.frontCount; }
+  QRFrontView<T> front(int f) const { return {symbolic, storage, f}; }
 
-  const QRSymbolicRecord& record;
+  const QRSymbolicRecord& symbolic;
   const QRFactorStorage<T>& storage;
 };
 

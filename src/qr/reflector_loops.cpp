@@ -52,14 +52,14 @@ void ApplyReflectorFromRight(VectorView<const T> s, T tau, MatrixView<T> c) {
 }
 
 template <typename L, Element T>
-void ApplyOneByOne(const Reflectors<T>& reflectors, IndexRange range, Product product,
+void ApplyOneByOne(const Reflectors<T>& reflectors, IndexRange range, QProduct product,
                    MatrixView<T> c) {
   ForEachGroup(range, 1, product, [&](IndexRange one) {
     const int j = one.begin;
     if (reflectors.tau[j] == T(0)) return;
     const int length = reflectors.staircase[j] - j;
     ApplyReflectorFromRight<L, 4>(reflectors.vectors.row(j).segment(j, length),
-                                  ConjIf(product == Product::kQAdjoint, reflectors.tau[j]),
+                                  ConjIf(product == QProduct::kQAdjoint, reflectors.tau[j]),
                                   c.columnBlock(j, length));
   });
 }
@@ -68,7 +68,7 @@ void ApplyOneByOne(const Reflectors<T>& reflectors, IndexRange range, Product pr
 // by side in memory, so one pass finds S x^H and S S^H. Those give the multiple w[k] of each vector
 // that its reflector will take from x, and a second pass subtracts w S.
 template <typename L, Element T>
-void ReflectRow(const Reflectors<T>& reflectors, int first, Product product, VectorView<T> x) {
+void ReflectRow(const Reflectors<T>& reflectors, int first, QProduct product, VectorView<T> x) {
   constexpr int n = L::kCount;
   const int end = reflectors.staircase[first + n - 1];
   // The first n columns of S are copied, since their ones and zeros are not stored.
@@ -102,13 +102,13 @@ void ReflectRow(const Reflectors<T>& reflectors, int first, Product product, Vec
     const int k = one.begin;
     T dot[n];
     dots.store(dot);
-    w[k] = ConjIf(product == Product::kQAdjoint, reflectors.tau[first + k]) * Conj(dot[k]);
+    w[k] = ConjIf(product == QProduct::kQAdjoint, reflectors.tau[first + k]) * Conj(dot[k]);
     dots = dots - gram[k] * Conj(w[k]);
   });
 
   const L multiples = L::Load(w);
   // The columns lie too far apart for the processor to foresee what the next call will read.
-  const int next = std::clamp(product == Product::kQ ? first + 2 * n - 1 : first - n, 0,
+  const int next = std::clamp(product == QProduct::kQ ? first + 2 * n - 1 : first - n, 0,
                               reflectors.vectors.rows() - 1);
   forEachColumn(first, end, [&](int i, const T* column) {
     __builtin_prefetch(&reflectors.vectors(next, i), 0, 2);
@@ -119,7 +119,7 @@ void ReflectRow(const Reflectors<T>& reflectors, int first, Product product, Vec
 }  // namespace
 
 template <Element T>
-void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, IndexRange range, Product product,
+void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, IndexRange range, QProduct product,
                               MatrixView<T> c) {
   platform::WithWidestVectors([&](auto bytes) {
     using L = dense::Lanes<T, bytes>;
@@ -133,7 +133,7 @@ void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, IndexRange range,
 }
 
 #define NORV_INSTANTIATE(T, Suffix) \
-  template void ApplyReflectorsUnblocked(const Reflectors<T>&, IndexRange, Product, MatrixView<T>);
+  template void ApplyReflectorsUnblocked(const Reflectors<T>&, IndexRange, QProduct, MatrixView<T>);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

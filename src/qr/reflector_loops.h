@@ -8,7 +8,7 @@ namespace norv {
 
 // As ApplyReflectorsFromRight, and without a work area.
 template <Element T>
-void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, IndexRange range, Product product,
+void ApplyReflectorsUnblocked(const Reflectors<T>& reflectors, IndexRange range, QProduct product,
                               MatrixView<T> c);
 
 }  // namespace norv

@@ -28,12 +28,12 @@ class BlockReflector {
   }
 
   // `work` has an element for each reflector and each row of C.
-  void apply(Product product, MatrixView<T> c, std::span<T> work) const {
+  void apply(QProduct product, MatrixView<T> c, std::span<T> work) const {
     const auto [c1, c2] = c.splitColumns(s1_.rows());
     const MatrixView<T> w(work, c.rows(), s1_.rows());
     dense::Gemm(CblasNoTrans, kAdjoint<T>, 1, c1, s1_, 0, w);
     dense::Gemm(CblasNoTrans, kAdjoint<T>, 1, c2, s2_, 1, w);
-    dense::Trmm(CblasRight, CblasUpper, product == Product::kQ ? CblasNoTrans : kAdjoint<T>,
+    dense::Trmm(CblasRight, CblasUpper, product == QProduct::kQ ? CblasNoTrans : kAdjoint<T>,
                 CblasNonUnit, t_, w);
     dense::Gemm(CblasNoTrans, CblasNoTrans, -1, w, s1_, 1, c1);
     dense::Gemm(CblasNoTrans, CblasNoTrans, -1, w, s2_, 1, c2);
@@ -70,8 +70,8 @@ constexpr int kRowsWorthABlock = 16;
 constexpr int kLengthWorthABlock = 24;
 
 template <Element T>
-void ApplyBlock(const Reflectors<T>& reflectors, IndexRange range, Product product, MatrixView<T> c,
-                std::span<T> work) {
+void ApplyBlock(const Reflectors<T>& reflectors, IndexRange range, QProduct product,
+                MatrixView<T> c, std::span<T> work) {
   const int length = reflectors.staircase[range.end - 1] - range.begin;
   if (length < std::max(kLengthWorthABlock, range.size()))
     return ApplyReflectorsUnblocked(reflectors, range, product, c);
@@ -85,7 +85,7 @@ void ApplyBlock(const Reflectors<T>& reflectors, IndexRange range, Product produ
 }  // namespace
 
 template <Element T>
-void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, IndexRange range, Product product,
+void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, IndexRange range, QProduct product,
                               MatrixView<T> c, std::span<T> work) {
   if (c.rows() < kRowsWorthABlock || range.size() < kCountWorthABlock)
     return ApplyReflectorsUnblocked(reflectors, range, product, c);
@@ -94,9 +94,9 @@ void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, IndexRange range,
                [&](IndexRange group) { ApplyBlock(reflectors, group, product, c, work); });
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                                                \
-  template void ApplyReflectorsFromRight(const Reflectors<T>&, IndexRange, Product, MatrixView<T>, \
-                                         std::span<T>);
+#define NORV_INSTANTIATE(T, Suffix)                                                  \
+  template void ApplyReflectorsFromRight(const Reflectors<T>&, IndexRange, QProduct, \
+                                         MatrixView<T>, std::span<T>);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -22,13 +22,13 @@ struct Reflectors {
   std::span<const int32_t> staircase;
 };
 
-enum class Product { kQ, kQAdjoint };
+enum class QProduct { kQ, kQAdjoint };
 
 // Calls apply(group) for each `width` reflectors of the range, in the order that they act on C.
-void ForEachGroup(IndexRange range, int width, Product product, auto apply) {
+void ForEachGroup(IndexRange range, int width, QProduct product, auto apply) {
   const int groups = (range.size() + width - 1) / width;
   for (int k = 0; k < groups; ++k) {
-    const int first = range.begin + width * (product == Product::kQ ? k : groups - 1 - k);
+    const int first = range.begin + width * (product == QProduct::kQ ? k : groups - 1 - k);
     apply(IndexRange{first, std::min(first + width, range.end)});
   }
 }
@@ -40,7 +40,7 @@ inline constexpr int kReflectorBlock = 32;
 // C has a column for each column of the vectors. Blocks of reflectors are used as far as `work` has
 // room: each reflector of a block needs an element for each row of C.
 template <Element T>
-void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, IndexRange range, Product product,
+void ApplyReflectorsFromRight(const Reflectors<T>& reflectors, IndexRange range, QProduct product,
                               MatrixView<T> c, std::span<T> work);
 
 }  // namespace norv

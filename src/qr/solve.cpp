@@ -46,7 +46,7 @@ void SolveWithQ(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>
     Conjugate(w);
     Conjugate(x);  // So that the rows which the solve leaves alone come out as they were.
   }
-  if (viewsStored != factor.record.storedColumnsAreRows) {
+  if (viewsStored != factor.symbolic.storedColumnsAreRows) {
     ApplyQAdjoint(factor, w, x, rest);
     SolveR(factor, x, workspace);
   } else {

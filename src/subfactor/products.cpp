@@ -13,7 +13,7 @@
 namespace norv {
 namespace {
 
-void ForEachGroup(int count, bool adjoint, auto visit) {
+void ForEachColumnGroup(int count, bool adjoint, auto visit) {
   for (int k = 0; k < count; ++k) visit(adjoint ? k : count - 1 - k);
 }
 
@@ -38,7 +38,7 @@ MatrixView<T> MultiplyGroup(bool adjoint, CBLAS_DIAG diagonal, ConstMatrixView<T
 template <Element T>
 void MultiplyLower(const SymmetricFactor<T>& factor, bool adjoint, const DenseMatrix<T>& x,
                    std::span<T> workspace) {
-  ForEachGroup(factor.symbolic.supernodeCount, adjoint, [&](int s) {
+  ForEachColumnGroup(factor.symbolic.supernodeCount, adjoint, [&](int s) {
     const SupernodeView<T> node = factor.node(s);
     if (node.eliminated() == 0) return;
     const MatrixView<T> panel = Gather<T>(node, x, workspace);
@@ -64,7 +64,7 @@ void MultiplyBlockDiagonal(const SymmetricFactor<T>& factor, const DenseMatrix<T
 
 template <Element T>
 void MultiplyR(const QRFactor<T>& factor, bool adjoint, const DenseMatrix<T>& x, Carver workspace) {
-  ForEachGroup(factor.frontCount(), !adjoint, [&](int f) {
+  ForEachColumnGroup(factor.frontCount(), !adjoint, [&](int f) {
     const QRFrontView<T> front = factor.front(f);
     const MatrixView<T> panel = Gather<T>(x, front.matrixColumns(), workspace);
     Scatter<T>(MultiplyGroup(!adjoint, CblasNonUnit, front.rAdjoint(), panel),

@@ -55,7 +55,7 @@ void LayoutSymmetricFactorStorage(NorvOpaqueFactorization<T>& factored, const No
 }
 
 template <Element T>
-void ReleaseGrownSupernodeBlocks(const NorvOpaqueFactorization<T>& factored) {
+void ReleaseGrownSymmetricBlocks(const NorvOpaqueFactorization<T>& factored) {
   if (factored.symbolicFactorization.factorizationType != NorvFactorizationLDLTTPP) return;
   const auto release = OptionsOf(factored.symbolicFactorization).release;
   for (auto* block : StorageOf<SymmetricFactorStorage<T>>(factored).supernodeBlocks) {
@@ -66,7 +66,7 @@ void ReleaseGrownSupernodeBlocks(const NorvOpaqueFactorization<T>& factored) {
 #define NORV_INSTANTIATE(T, Suffix)                                                             \
   template void LayoutSymmetricFactorStorage(NorvOpaqueFactorization<T>&, const NorvMatrix<T>&, \
                                              const NorvNumericFactorOptions&, void*);           \
-  template void ReleaseGrownSupernodeBlocks(const NorvOpaqueFactorization<T>&);
+  template void ReleaseGrownSymmetricBlocks(const NorvOpaqueFactorization<T>&);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -57,6 +57,6 @@ void LayoutSymmetricFactorStorage(NorvOpaqueFactorization<T>& factored, const No
                                   const NorvNumericFactorOptions& options, void* factorStorage);
 
 template <Element T>
-void ReleaseGrownSupernodeBlocks(const NorvOpaqueFactorization<T>& factored);
+void ReleaseGrownSymmetricBlocks(const NorvOpaqueFactorization<T>& factored);
 
 }  // namespace norv

@@ -180,25 +180,23 @@ NorvStatusCode BuildSymmetricSymbolicRecord(NorvOpaqueSymbolicFactorization& sym
   return NorvStatusSuccess;
 }
 
-}  // namespace
-
-void ReleaseSymmetricSymbolicRecord(const SymmetricSymbolicRecord& record) {
+// Drops one reference; the last one frees both allocations.
+void ReleaseSymmetricSymbolicRecord(const NorvOpaqueSymbolicFactorization& symbolic) {
+  const auto& record = RecordOf<Record>(symbolic);
   if (!record.referenceCount.release()) return;
-  const auto release = record.options.release;
-  release(record.supernodeStart);
-  release(const_cast<Record*>(&record));
+  record.options.release(record.supernodeStart);
+  record.options.release(symbolic.symbolicData);
 }
 
-constinit const AnalysisSteps kSymmetricAnalysis = {
+}  // namespace
+
+constexpr AnalysisSteps kSymmetricAnalysis = {
     .accepts = [](const NorvMatrixStructure&, const NorvSymbolicFactorOptions&) { return true; },
     .analysisWorkspaceBytes = AnalysisWorkspaceBytes,
     .buildRecord = BuildSymmetricSymbolicRecord,
     .numericWorkspaceBytes = ComputeSymmetricWorkspaceSizes,
     .factorBytes = ComputeSymmetricFactorSizes,
-    .releaseRecord =
-        [](const NorvOpaqueSymbolicFactorization& symbolic) {
-          ReleaseSymmetricSymbolicRecord(RecordOf<Record>(symbolic));
-        },
+    .releaseRecord = ReleaseSymmetricSymbolicRecord,
     .statusAfterSizeOverflow = NorvStatusDestroyed};
 
 }  // namespace norv

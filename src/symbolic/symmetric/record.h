@@ -82,7 +82,4 @@ struct SymmetricSymbolicRecord : SymbolicRecordHeader {
   }
 };
 
-// Drops one reference; the last one frees both allocations.
-void ReleaseSymmetricSymbolicRecord(const SymmetricSymbolicRecord& record);
-
 }  // namespace norv
