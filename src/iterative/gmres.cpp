@@ -2,6 +2,7 @@
 
 #include "iterative/gmres.h"
 
+#include "core/error_frame.h"
 #include "iterative/residual_driver.h"
 
 namespace norv {

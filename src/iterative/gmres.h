@@ -1,7 +1,6 @@
 // The GMRES family: DQGMRES, restarted GMRES and flexible GMRES.
 #pragma once
 
-#include "core/error_frame.h"
 #include "iterative/linear_system.h"
 
 #include <limits>

@@ -5,6 +5,7 @@
 // have further rows and must not overlap. The factorization is only read.
 #pragma once
 
+#include "core/carver.h"
 #include "qr/front_view.h"
 
 namespace norv {

@@ -1,6 +1,7 @@
 // The numeric phase of multifrontal QR.
 #pragma once
 
+#include "core/carver.h"
 #include "qr/front_view.h"
 #include "qr/general_matrix.h"
 

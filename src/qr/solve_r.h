@@ -4,6 +4,7 @@
 // ones, are left alone. The workspace needs maxFrontColumns elements for each right-hand side.
 #pragma once
 
+#include "core/carver.h"
 #include "qr/front_view.h"
 
 namespace norv {

@@ -4,6 +4,7 @@
 #include "symbolic/qr/record.h"
 
 #include <new>
+#include "core/carver.h"
 
 namespace norv {
 

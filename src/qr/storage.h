@@ -2,7 +2,6 @@
 // that it points to and the fronts.
 #pragma once
 
-#include "core/carver.h"
 #include "core/handle.h"
 
 namespace norv {

@@ -1,7 +1,6 @@
 #include "support/operands.h"
 
 #include <cmath>
-#include <tuple>
 
 namespace norv::test {
 

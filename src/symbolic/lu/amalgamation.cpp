@@ -1,5 +1,6 @@
 #include "symbolic/lu/amalgamation.h"
 
+#include "symbolic/elimination_tree.h"
 #include "symbolic/lu/supernode_groups.h"
 
 namespace norv {

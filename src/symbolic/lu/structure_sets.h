@@ -4,9 +4,10 @@
 // each waits in a list at its first member that the sweep has not passed.
 #pragma once
 
+#include "core/carver.h"
+#include "core/index_range.h"
 #include "symbolic/elimination_tree.h"
 #include "symbolic/lu/memory.h"
-#include "symbolic/lu/permuted_pattern.h"
 
 namespace norv {
 

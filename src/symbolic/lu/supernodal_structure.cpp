@@ -9,6 +9,7 @@
 
 #include "symbolic/lu/supernodal_structure.h"
 
+#include "symbolic/elimination_tree.h"
 #include "symbolic/lu/front_cost.h"
 #include "symbolic/lu/reduced_edges.h"
 #include "symbolic/lu/structure_sets.h"

@@ -1,5 +1,6 @@
 #include "symbolic/lu/supernode_groups.h"
 
+#include "symbolic/elimination_tree.h"
 #include "symbolic/lu/waiting_siblings.h"
 
 namespace norv {

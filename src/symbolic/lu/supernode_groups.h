@@ -5,7 +5,6 @@
 // it joins only groups whose targets all hold both, so no other front has to grow.
 #pragma once
 
-#include "symbolic/elimination_tree.h"
 #include "symbolic/lu/contribution_graph.h"
 #include "symbolic/lu/front_cost.h"
 

@@ -1,6 +1,5 @@
 #include "symbolic/qr/front_tree.h"
 
-#include "core/sparse_matrix.h"
 #include "symbolic/supernode_forest.h"
 
 #include <algorithm>
