@@ -1,4 +1,4 @@
-// Unsymmetric test matrices, and a factorization that can be asked how well it solves.
+// Unsymmetric test matrices.
 #pragma once
 
 #include "support/callbacks.h"
@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 #include <vector>
+#include "support/factored.h"
 
 namespace norv::test {
 
@@ -69,46 +70,6 @@ inline Triplets FromRows(const std::vector<std::vector<double>>& rows) {
     for (int j = 0; j < a.columns; ++j) a.add(i, j, rows[i][j]);
   }
   return a;
-}
-
-template <typename T>
-struct Factored : NorvOpaqueFactorization<T> {
-  explicit Factored(const NorvOpaqueFactorization<T>& handle)
-      : NorvOpaqueFactorization<T>(handle) {}
-  Factored(const Factored&) = delete;
-  ~Factored() { NorvCleanup<T>(*this); }
-
-  Factored viewed(View view) const {
-    if constexpr (NorvIsComplex<T>) {
-      if (view == View::kAdjoint) return Factored(NorvGetConjugateTranspose<NorvReal<T>>(*this));
-    }
-    return Factored(view == View::kPlain ? NorvRetain<T>(*this) : NorvGetTranspose<T>(*this));
-  }
-
-  // In a workspace of exactly the stated size.
-  Dense solve(const Dense& b, int unknowns, Layout layout = Layout::kPacked) const {
-    Panel<T> B(b, layout);
-    Panel<T> X(unknowns, b.columns(), layout);
-    Buffer workspace(this->solveWorkspacePerRightHandSide * b.columns());
-    NorvSolve<T>(*this, B.matrix(), X.matrix(), workspace.data());
-    return X.value();
-  }
-
-  // The backward error of a solve with random right-hand sides, in units of the precision.
-  double errorOn(const Triplets& a, Random& random) const {
-    const Dense b = RandomDense<T>(a.rows, random.integer(1, 3), random);
-    return BackwardError(a, solve(b, a.columns, kLayouts[random.integer(0, 2)]), b) / kEpsilon<T>;
-  }
-};
-
-// With the pivots in their natural order.
-template <typename T>
-Factored<T> FactorInOrder(NorvFactorizationType type, const Triplets& a, const Watch& watch,
-                          NorvNumericFactorOptions numeric = DefaultNumericFactorOptions<T>,
-                          int blockSize = 1) {
-  NorvSymbolicFactorOptions options = watch.options();
-  options.orderMethod = NorvOrderMethodUser;
-  return Factored<T>(NorvFactor(type, Sparse<T>(a, {}, blockSize).matrix(), options, numeric));
 }
 
 }  // namespace norv::test

@@ -13,14 +13,6 @@ namespace norv::test {
 inline constexpr NorvFactorizationType kQR = NorvFactorizationHouseholderQR;
 inline constexpr NorvFactorizationType kAtA = NorvFactorizationCholeskyOfAtA;
 
-using Indices = std::vector<int>;
-
-inline Indices Range(int n) {
-  Indices result(n);
-  std::iota(result.begin(), result.end(), 0);
-  return result;
-}
-
 inline Dense Submatrix(const Dense& a, const Indices& rows, const Indices& columns) {
   Dense result(int(rows.size()), int(columns.size()));
   for (int j = 0; j < result.columns(); ++j) {
@@ -56,15 +48,6 @@ Triplets FullRankTriplets(int m, int n, const Indices& rows, const Indices& colu
 template <typename T>
 Sparse<T> FullRankMatrix(int m, int n, double perColumn, Random& random) {
   return Sparse<T>(FullRankTriplets<T>(m, n, Range(m), Range(n), perColumn, random));
-}
-
-template <typename T>
-NorvOpaqueFactorization<T> ViewOf(NorvOpaqueFactorization<T> factored, View view) {
-  if (view == View::kPlain) return NorvRetain(factored);
-  if constexpr (NorvIsComplex<T>) {
-    if (view == View::kAdjoint) return NorvGetConjugateTranspose(factored);
-  }
-  return NorvGetTranspose(factored);
 }
 
 template <typename T>

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <thread>
+#include "support/factored.h"
 
 namespace norv::test {
 namespace {
@@ -121,7 +122,7 @@ void ExpectViewsSolve(NorvOpaqueFactorization<T> factored, Problem<T>& problem, 
     const Indices& equations = view == View::kPlain ? rows : columns;
     const Indices& unknowns = view == View::kPlain ? columns : rows;
     const Dense b = RandomDense<T>(system.rows(), kRightHandSides[random.integer(0, 3)], random);
-    const auto viewed = ViewOf(factored, view);
+    const auto viewed = NewView(factored, view);
     const Dense x = SolveSomehow(viewed, b, system.columns(), longest, random);
     NorvCleanup(viewed);
     const Dense expected = PseudoSolve(Submatrix(system, equations, unknowns), Rows(b, equations));
@@ -185,7 +186,7 @@ template <typename T>
 void ExpectOptimalSolutions(NorvMatrix<T> A, int rightHandSides, double tolerance) {
   auto factored = NorvFactor(kQR, A);
   ASSERT_EQ(factored.statusCode, NorvStatusSuccess);
-  auto adjoint = ViewOf(factored, View::kAdjoint);
+  auto adjoint = NewView(factored, View::kAdjoint);
   Triplets tall = Meaning(A);
   if (tall.rows < tall.columns) {
     tall = Adjoint(tall);

@@ -1,7 +1,7 @@
 #include "direct/systems.h"
-#include "lu/problems.h"
 #include "qr/problems.h"
 #include "subfactor/views.h"
+#include "support/factored.h"
 
 #include <bit>
 

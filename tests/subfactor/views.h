@@ -4,6 +4,7 @@
 #include "support/operands.h"
 
 #include <norv/norv.h>
+#include "support/factored.h"
 
 namespace norv::test {
 
@@ -20,11 +21,8 @@ class Piece {
   ~Piece() { NorvCleanup(handle); }
 
   Piece viewed(View view) const {
-    if (view == View::kPlain) return {NorvRetain(handle), rows, columns};
-    if constexpr (NorvIsComplex<T>) {
-      if (view == View::kAdjoint) return {NorvGetConjugateTranspose(handle), columns, rows};
-    }
-    return {NorvGetTranspose(handle), columns, rows};
+    const bool plain = view == View::kPlain;
+    return {NewView(handle, view), plain ? rows : columns, plain ? columns : rows};
   }
 
   Dense matrix() const { return matrixOf(Operation::kMultiply); }

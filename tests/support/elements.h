@@ -38,6 +38,17 @@ T Narrow(Number x) {
   }
 }
 
+using Indices = std::vector<int32_t>;
+
+// From `begin` up to, but without, `end`.
+inline Indices Range(int begin, int end) {
+  Indices result(end - begin);
+  std::iota(result.begin(), result.end(), begin);
+  return result;
+}
+
+inline Indices Range(int end) { return Range(0, end); }
+
 class Random {
  public:
   explicit Random(uint64_t seed) : engine_(seed) {}
@@ -55,9 +66,8 @@ class Random {
     return Narrow<T>(Number{real(-1, 1), real(-1, 1)});
   }
 
-  std::vector<int32_t> permutation(int n) {
-    std::vector<int32_t> result(n);
-    std::iota(result.begin(), result.end(), 0);
+  Indices permutation(int n) {
+    Indices result = Range(n);
     std::shuffle(result.begin(), result.end(), engine_);
     return result;
   }

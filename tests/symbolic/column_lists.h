@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <set>
 #include <vector>
+#include "support/elements.h"
 
 namespace norv::test {
 
-using Indices = std::vector<int32_t>;
 using ColumnLists = std::vector<Indices>;
 
-// The compressed form, with its arrays.
+// The compressed form, with its arrays. It holds the rows of each column just as given: in any
+// order, repeated or outside the matrix.
 class CompressedPattern {
  public:
   CompressedPattern(const ColumnLists& columns, int rowCount) : rowCount_(rowCount) {
@@ -21,6 +22,9 @@ class CompressedPattern {
       pointers_.push_back(int64_t(rows_.size()));
     }
   }
+
+  explicit CompressedPattern(const ColumnLists& square)
+      : CompressedPattern(square, int(square.size())) {}
 
   int64_t entryCount() const { return pointers_.back(); }
 

@@ -62,12 +62,6 @@ ColumnLists Grid(int side) {
   return graph;
 }
 
-Indices Range(int first, int end) {
-  Indices values(end - first);
-  std::iota(values.begin(), values.end(), first);
-  return values;
-}
-
 // Tells long orders apart.
 uint32_t Fingerprint(const Indices& order) {
   uint32_t hash = 0;

@@ -3,17 +3,10 @@
 #include "symmetric/problems.h"
 
 #include <norv/norv.h>
+#include "support/factored.h"
 
 namespace norv::test {
 namespace {
-
-template <typename T>
-NorvOpaqueFactorization<T> NewView(const NorvOpaqueFactorization<T>& factored, View view) {
-  if constexpr (NorvIsComplex<T>) {
-    if (view == View::kAdjoint) return NorvGetConjugateTranspose(factored);
-  }
-  return view == View::kPlain ? NorvRetain(factored) : NorvGetTranspose(factored);
-}
 
 NORV_TYPED_SUITE(SymmetricSolve);
 

@@ -10,15 +10,13 @@
 namespace norv::test {
 namespace {
 
-using Columns = UnsymmetricPattern::Columns;
-
-const Columns kDense2 = {{0, 1}, {0, 1}};
+const ColumnLists kDense2 = {{0, 1}, {0, 1}};
 
 TEST(LUAnalysis, RefusesWhatItCannotFactor) {
   struct Case {
     NorvStatusCode status;
     std::string message;
-    Columns columns = kDense2;
+    ColumnLists columns = kDense2;
     int extraRows = 0;
     int blockSize = 1;
     NorvMatrixKind kind = NorvOrdinary;
@@ -81,14 +79,14 @@ TEST(LUAnalysis, RefusesWhatItCannotFactor) {
   };
   for (Case c : cases) {
     const Watch watch;
-    UnsymmetricPattern pattern(int(c.columns.size()) + c.extraRows, c.columns, c.blockSize);
-    pattern.structure.attributes.kind = c.kind;
+    CompressedPattern pattern(c.columns, int(c.columns.size()) + c.extraRows);
     NorvSymbolicFactorOptions options = watch.options();
     options.orderMethod = c.method;
     options.ordering = c.ordering.empty() ? nullptr : c.ordering.data();
     options.ignoreRowsAndColumns = c.ignored.empty() ? nullptr : c.ignored.data();
 
-    const auto symbolic = NorvFactor(NorvFactorizationLUAuto, pattern.structure, options);
+    const auto symbolic = NorvFactor(NorvFactorizationLUAuto,
+                                     pattern.structure({.kind = c.kind}, c.blockSize), options);
     EXPECT_EQ(watch.takeMessage(), c.message);
     EXPECT_EQ(symbolic.statusCode, c.status) << c.message;
     EXPECT_EQ(symbolic.symbolicData, nullptr);
@@ -98,7 +96,7 @@ TEST(LUAnalysis, RefusesWhatItCannotFactor) {
 TEST(LUAnalysis, StatesTheSizesOfTheNumericPhase) {
   struct Case {
     NorvFactorizationType type;
-    Columns columns;
+    ColumnLists columns;
     int blockSize;
     std::array<uint64_t, 3> bytes;  // The factor in float and in double, and the workspace.
   };
@@ -110,7 +108,8 @@ TEST(LUAnalysis, StatesTheSizesOfTheNumericPhase) {
       {NorvFactorizationLUThresholdPivoting, kDense2, 2, {376, 472, 304}},    // One front.
   };
   for (const Case& c : cases) {
-    const auto symbolic = NorvFactor(c.type, UnsymmetricPattern(c.columns, c.blockSize).structure);
+    const auto symbolic =
+        NorvFactor(c.type, CompressedPattern(c.columns).structure({}, c.blockSize));
     EXPECT_EQ((std::array{symbolic.factorBytesSingle, symbolic.factorBytesDouble,
                           symbolic.workspaceBytesDouble}),
               c.bytes);
@@ -124,15 +123,15 @@ TEST(LUAnalysis, TheOrderingThatItReturnsReproducesTheAnalysis) {
   for (int seed = 0; seed < 50; ++seed) {
     Random random(seed);
     const int n = random.integer(2, 80);
-    const UnsymmetricPattern pattern(RandomUnsymmetricColumns(n, random));
+    CompressedPattern pattern(RandomUnsymmetricColumns(n, random));
     const Watch watch;
     std::vector<int32_t> ordering(2 * n, -1);
     NorvSymbolicFactorOptions options = watch.options();
     options.ordering = ordering.data();
 
-    const auto computed = NorvFactor(NorvFactorizationLUAuto, pattern.structure, options);
+    const auto computed = NorvFactor(NorvFactorizationLUAuto, pattern.structure(), options);
     options.orderMethod = NorvOrderMethodUser;
-    const auto repeated = NorvFactor(NorvFactorizationLUAuto, pattern.structure, options);
+    const auto repeated = NorvFactor(NorvFactorizationLUAuto, pattern.structure(), options);
     EXPECT_EQ(repeated.statusCode, NorvStatusSuccess) << seed;
     EXPECT_EQ(repeated.factorBytesDouble, computed.factorBytesDouble) << seed;
     NorvCleanup(computed);
@@ -142,14 +141,14 @@ TEST(LUAnalysis, TheOrderingThatItReturnsReproducesTheAnalysis) {
 
 TEST(LUAnalysis, SurvivesTheFailureOfAnyAllocation) {
   Random random(1);
-  Columns columns = RandomUnsymmetricColumns(300, random);
+  ColumnLists columns = RandomUnsymmetricColumns(300, random);
   columns.push_back({0, 300});
-  const UnsymmetricPattern pattern(columns, 20);
+  CompressedPattern pattern(columns);
   for (const NorvOrderMethod method : {NorvOrderMethodAMD, NorvOrderMethodUser}) {
     RefuseEachAllocation([&](const Watch& watch) {
       NorvSymbolicFactorOptions options = watch.options();
       options.orderMethod = method;
-      const auto symbolic = NorvFactor(NorvFactorizationLUAuto, pattern.structure, options);
+      const auto symbolic = NorvFactor(NorvFactorizationLUAuto, pattern.structure({}, 20), options);
       if (watch.hasRefused()) {
         EXPECT_EQ(symbolic.statusCode, NorvStatusIncomplete);
         EXPECT_TRUE(watch.takeMessage().starts_with("Allocation of size "));

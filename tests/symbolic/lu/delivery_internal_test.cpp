@@ -14,7 +14,6 @@ namespace norv::test {
 namespace {
 
 using enum LUContributionKind;
-using Indices = std::vector<int>;
 using Entry = std::pair<int, int>;
 
 // The rows of a front, or its columns.
@@ -259,7 +258,7 @@ struct RandomProblem {
   }
 
   int rowCount;
-  UnsymmetricPattern::Columns columns;
+  ColumnLists columns;
   std::vector<int32_t> ordering;  // Undoes the shuffle.
   std::vector<int32_t> ignored;
 };
@@ -272,7 +271,8 @@ TEST(LUDelivery, EveryEntryAndDelayedPivotReachesOneFrontThatHoldsIt) {
     const int blockSize = std::array{1, 1, 3, 40}[random.integer(0, 3)];
     const bool ignores = blockSize == 1 && random.chance(0.3);
     RandomProblem problem(random.integer(1, 70), ignores, random);
-    const UnsymmetricPattern pattern(problem.rowCount, problem.columns, blockSize);
+    CompressedPattern pattern(problem.columns, problem.rowCount);
+    const NorvMatrixStructure structure = pattern.structure({}, blockSize);
 
     const Watch watch;
     NorvSymbolicFactorOptions options = watch.options();
@@ -285,10 +285,10 @@ TEST(LUDelivery, EveryEntryAndDelayedPivotReachesOneFrontThatHoldsIt) {
 
     const auto symbolic =
         NorvFactor(delays ? NorvFactorizationLUThresholdPivoting : NorvFactorizationLUNoPivoting,
-                   pattern.structure, options);
+                   structure, options);
     ASSERT_EQ(symbolic.statusCode, NorvStatusSuccess) << watch.takeMessage();
     const auto& record = RecordOf<LUSymbolicRecord>(symbolic);
-    ExpectEntriesPlacedOnce(pattern.structure, record);
+    ExpectEntriesPlacedOnce(structure, record);
     if (delays && options.orderMethod != NorvOrderMethodUser) ExpectOneRootPerBlock(record);
     if (delays) ExpectNoDeadEnds(record, blockSize);
     Rehearsal(record, delays ? random.real(0.05, 0.9) : 0, random).run();

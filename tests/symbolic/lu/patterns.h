@@ -3,40 +3,14 @@
 
 #include "support/elements.h"
 
-#include <norv/matrix.h>
-
-#include <vector>
+#include "symbolic/column_lists.h"
 
 namespace norv::test {
 
-// Holds the rows of each column just as given: in any order, repeated or outside the matrix.
-class UnsymmetricPattern {
- public:
-  using Columns = std::vector<std::vector<int32_t>>;
-
-  UnsymmetricPattern(int rowCount, const Columns& columns, int blockSize = 1) {
-    for (const auto& column : columns) {
-      rows_.insert(rows_.end(), column.begin(), column.end());
-      pointers_.push_back(std::ssize(rows_));
-    }
-    structure = {rowCount, int(columns.size()), pointers_.data(), rows_.data(),
-                 {},       uint8_t(blockSize)};
-  }
-  explicit UnsymmetricPattern(const Columns& columns, int blockSize = 1)
-      : UnsymmetricPattern(int(columns.size()), columns, blockSize) {}
-  UnsymmetricPattern(const UnsymmetricPattern&) = delete;
-
-  NorvMatrixStructure structure;
-
- private:
-  std::vector<int64_t> pointers_ = {0};
-  std::vector<int32_t> rows_;
-};
-
 // The diagonal, and the entries (i, j) for which holds(i, j).
 template <typename Holds>
-UnsymmetricPattern::Columns DiagonalAnd(int n, const Holds& holds) {
-  UnsymmetricPattern::Columns columns(n);
+ColumnLists DiagonalAnd(int n, const Holds& holds) {
+  ColumnLists columns(n);
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < n; ++i) {
       if (i == j || holds(i, j)) columns[j].push_back(i);
@@ -47,11 +21,11 @@ UnsymmetricPattern::Columns DiagonalAnd(int n, const Holds& holds) {
 
 // A full diagonal among other entries: scattered or banded, more on one side than on the other,
 // partly mirrored, and at times with a border.
-inline UnsymmetricPattern::Columns RandomUnsymmetricColumns(int n, Random& random) {
+inline ColumnLists RandomUnsymmetricColumns(int n, Random& random) {
   const int reach = random.chance(0.5) ? n : random.integer(1, 8);
   const double below = random.real(0.1, 0.9);
   const double mirrored = random.chance(0.5) ? 0 : random.real(0, 1);
-  UnsymmetricPattern::Columns columns = DiagonalAnd(n, [](int, int) { return false; });
+  ColumnLists columns = DiagonalAnd(n, [](int, int) { return false; });
   for (int k = int(n * random.real(0.5, 3)); k > 0; --k) {
     int i = random.integer(0, n - 1);
     int j = random.integer(i, std::min(n - 1, i + reach));

@@ -8,15 +8,12 @@
 namespace norv::test {
 namespace {
 
-using Columns = UnsymmetricPattern::Columns;
-using Indices = std::vector<int32_t>;
-
 class Analysis {
  public:
   explicit Analysis(const NorvMatrixStructure& structure, NorvSymbolicFactorOptions options = {})
       : symbolic_(NorvFactor(NorvFactorizationLUAuto, structure, options)) {}
-  explicit Analysis(const Columns& columns, NorvSymbolicFactorOptions options = {})
-      : Analysis(UnsymmetricPattern(columns).structure, options) {}
+  explicit Analysis(const ColumnLists& columns, NorvSymbolicFactorOptions options = {})
+      : Analysis(CompressedPattern(columns).structure(), options) {}
   ~Analysis() { NorvCleanup(symbolic_); }
 
   const LUSymbolicRecord* operator->() const { return &RecordOf<LUSymbolicRecord>(symbolic_); }
@@ -31,12 +28,12 @@ constexpr NorvSymbolicFactorOptions kNaturalOrder = {.orderMethod = NorvOrderMet
 
 TEST(LUStructure, FindsSingletonsAndDiagonalBlocks) {
   struct Case {
-    Columns columns;
+    ColumnLists columns;
     NorvSymbolicFactorOptions options;
     Indices blockStart;
     Indices rowOrder = {};  // If it does not depend on the ordering of a block.
   };
-  const Columns mixed = {{0, 1}, {1, 2}, {1, 2, 3}, {3, 4}, {4, 5}, {4, 5, 6}, {6}};
+  const ColumnLists mixed = {{0, 1}, {1, 2}, {1, 2, 3}, {3, 4}, {4, 5}, {4, 5, 6}, {6}};
   const Case cases[] = {
       {{{0, 1}, {1, 2}, {2}}, {}, {3}, {0, 1, 2}},
       {{{0}, {0, 1}, {1, 2}}, {}, {3}, {2, 1, 0}},
@@ -62,7 +59,7 @@ TEST(LUStructure, BlocksAreTheStronglyConnectedComponents) {
   for (int seed = 0; seed < 200; ++seed) {
     Random random(seed);
     const int n = random.integer(1, 64);
-    Columns columns = RandomUnsymmetricColumns(n, random);
+    ColumnLists columns = RandomUnsymmetricColumns(n, random);
     std::vector<uint64_t> reach(n);
     for (int j = 0; j < n; ++j) {
       for (const int i : columns[j]) reach[j] |= uint64_t{1} << i;
@@ -95,7 +92,7 @@ TEST(LUStructure, BlocksAreTheStronglyConnectedComponents) {
 
 TEST(LUStructure, KeepsANearlyCompleteDiagonal) {
   const int n = 41;
-  Columns columns = DiagonalAnd(n, [](int i, int j) { return std::abs(i - j) < 3; });
+  ColumnLists columns = DiagonalAnd(n, [](int i, int j) { return std::abs(i - j) < 3; });
   std::erase(columns[20], 20);
   const Analysis analysis(columns);
   int kept = 0;
@@ -104,10 +101,10 @@ TEST(LUStructure, KeepsANearlyCompleteDiagonal) {
 }
 
 TEST(LUStructure, TheIgnoreListSpeaksOfTheMatrixThatAViewStandsFor) {
-  UnsymmetricPattern wide(2, {{0, 1}, {0, 1}, {0, 1}});
-  wide.structure.attributes.transposed = true;
+  CompressedPattern wide({{0, 1}, {0, 1}, {0, 1}}, 2);
   int32_t firstRowOfView[] = {0, -1};
-  const Analysis analysis(wide.structure, {.ignoreRowsAndColumns = firstRowOfView});
+  const Analysis analysis(wide.structure({.transposed = true}),
+                          {.ignoreRowsAndColumns = firstRowOfView});
   EXPECT_EQ(analysis->blockDimension, 2);
   EXPECT_EQ(Copy(analysis->rowIgnoreMask), (Indices{0, 0}));
   EXPECT_EQ(Copy(analysis->columnIgnoreMask), (Indices{1, 0, 0}));
@@ -127,7 +124,7 @@ TEST(LUStructure, MergesFrontsWhileThatIsCheaper) {
   EXPECT_EQ(Copy(Analysis(arrow, kNaturalOrder)->supernodeStart), (Indices{0, 1, 9, 17, n}));
 
   // Zeros are dear in large blocks.
-  const Analysis blocks(UnsymmetricPattern(tridiagonal, 100).structure, kNaturalOrder);
+  const Analysis blocks(CompressedPattern(tridiagonal).structure({}, 100), kNaturalOrder);
   EXPECT_EQ(blocks->supernodeCount, n - 1);
 }
 
