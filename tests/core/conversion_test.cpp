@@ -1,3 +1,5 @@
+// Building matrices from coordinates, and from those of the companion library.
+
 #include "support/callbacks.h"
 #include "support/operands.h"
 

@@ -1,3 +1,5 @@
+// The tools that everything else rests on: checked sizes, carving, error reports and dense copies.
+
 #include "core/carver.h"
 #include "core/checked_size.h"
 #include "core/dense_operand.h"

@@ -1,3 +1,5 @@
+// The views of a sparse matrix, and its two layouts of attributes.
+
 #include "support/callbacks.h"
 #include "support/operands.h"
 

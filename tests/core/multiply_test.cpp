@@ -1,3 +1,5 @@
+// Sparse products of every kind, view and layout, against dense arithmetic.
+
 #include "support/callbacks.h"
 #include "support/operands.h"
 

@@ -1,3 +1,5 @@
+// What the entry points of the direct methods take and refuse, whatever the family.
+
 #include "direct/systems.h"
 #include "support/callbacks.h"
 

@@ -1,3 +1,5 @@
+// Handles that share a factorization: references, refactoring, failures and threads.
+
 #include "direct/systems.h"
 #include "support/callbacks.h"
 

@@ -1,3 +1,5 @@
+// Harwell-Boeing files in the many spellings that programs give them, and malformed ones.
+
 #include "io/expectations.h"
 #include "support/operands.h"
 

@@ -1,3 +1,5 @@
+// The text that the writer leaves, and the matrix that is read back from it.
+
 #include "io/expectations.h"
 #include "support/operands.h"
 

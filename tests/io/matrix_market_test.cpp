@@ -1,3 +1,5 @@
+// MatrixMarket files, sound and malformed.
+
 #include "io/expectations.h"
 
 #include <cmath>

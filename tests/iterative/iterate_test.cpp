@@ -1,3 +1,5 @@
+// The step-by-step interface, and the sizes of its states.
+
 #include "iterative/problems.h"
 
 namespace norv::test {

@@ -1,3 +1,5 @@
+// The Jacobi and column-scaling preconditioners.
+
 #include "iterative/problems.h"
 
 namespace norv::test {

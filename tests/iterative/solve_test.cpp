@@ -1,3 +1,5 @@
+// The one-call solves, judged by their true residuals.
+
 #include "iterative/problems.h"
 #include "support/real_matrices.h"
 

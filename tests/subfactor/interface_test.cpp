@@ -1,3 +1,5 @@
+// Which views exist, how long they live, and what they refuse.
+
 #include "direct/systems.h"
 #include "qr/problems.h"
 #include "subfactor/views.h"

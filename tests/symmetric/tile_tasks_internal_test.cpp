@@ -1,3 +1,5 @@
+// Tile tasks on several workers, against the order in which they were submitted.
+
 #include "symmetric/engine/tile_tasks.h"
 
 #include "support/elements.h"

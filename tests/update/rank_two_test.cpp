@@ -1,3 +1,5 @@
+// Rank-two modifications, against the matrix that they stand for.
+
 #include "support/callbacks.h"
 #include "support/operands.h"
 
