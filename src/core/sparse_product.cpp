@@ -54,67 +54,104 @@ struct PackedVector {
   T& operator()(int i, int) const { return data[i]; }
 };
 
-// How many stored blocks ahead of their use the arrays are fetched.
-constexpr int64_t kLookAhead = 256;
+// Everything that one scalar column of A adds to one right-hand side. Alpha goes into each term, so
+// that where there is none, y is untouched even by an infinite alpha.
+template <Terms kTerms, Stored kStored, Element T, typename BlockSize, typename Operand>
+struct ColumnProduct {
+  static constexpr bool kTriangle = kStored != Stored::kAll;
+  static constexpr bool kLower = kStored == Stored::kLower;
+  static constexpr bool kScatters = kTerms != Terms::kMirrored;
+  static constexpr bool kMirrors = kTerms != Terms::kDirect;
 
-template <Terms kTerms, Stored kStored, Element T, typename Operand>
-void Product(bool addTo, T alpha, NorvMatrix<T> A, auto blockSize, Operand x, Operand y) {
-  constexpr bool kTriangle = kStored != Stored::kAll;
-  constexpr bool kLower = kStored == Stored::kLower;
-  constexpr bool kSums = kTerms != Terms::kDirect || kTriangle;
-  const NorvStructureFor<T>& pattern = A.structure;
-  const bool unitDiagonal =
-      kTerms != Terms::kBoth && pattern.attributes.kind == NorvKindUnitTriangular;
-  const Conjugation conjugate = ConjugationOf(pattern.attributes);
-
-  // Everything that scalar column jj of block column c adds to right-hand side `rhs`.
-  const auto addColumn = [&](int c, int jj, int rhs) {
+  // Scalar column jj of block column c.
+  void add(int c, int jj, int rhs) const {
     const int j = c * blockSize + jj;
-    const T scaledX = kTerms != Terms::kMirrored || kTriangle ? alpha * x(j, rhs) : T(0);
-    // Alpha goes into each term, so that where there is none, y(j) is untouched even by an
-    // infinity.
-    T sum = kSums && addTo ? y(j, rhs) : T(0);
-    if (unitDiagonal) sum += scaledX;
-    const auto addRows = [&](int r, int64_t k, IndexRange rows) {
-      for (int ii = rows.begin; ii < rows.end; ++ii) {
-        const int i = r * blockSize + ii;
-        const T a = A.values[(k * blockSize + jj) * blockSize + ii];
-        if (kTerms != Terms::kMirrored) y(i, rhs) += ConjIf(conjugate.direct, a) * scaledX;
-        if (kTerms != Terms::kDirect) sum += ConjIf(conjugate.mirrored, a) * alpha * x(i, rhs);
-      }
-    };
-    const auto addDiagonalBlock = [&](int64_t k) {
-      addRows(c, k, StrictTriangle(kLower, jj, blockSize));
-      const T a = A.values[(k * blockSize + jj) * blockSize + jj];
-      if (!unitDiagonal) sum += ConjIf(conjugate.diagonal, a) * scaledX;
-    };
+    const T scaledX = kScatters || kTriangle ? alpha * x(j, rhs) : T(0);
+    const bool sums = kMirrors || kTriangle;
+    Column column = {c, jj, rhs, scaledX, sums && addTo ? y(j, rhs) : T(0)};
+    if (hasUnitDiagonal()) column.sum += scaledX;
+    addBlocks(column);
+    if (sums) y(j, rhs) = column.sum;
+  }
 
-    // In a sorted column the diagonal block lies at one end, where it need not disturb the loop.
+  struct Column {
+    int c;
+    int jj;
+    int rhs;
+    T scaledX;
+    T sum;
+  };
+
+  bool hasUnitDiagonal() const {
+    return kTerms != Terms::kBoth && A.structure.attributes.kind == NorvKindUnitTriangular;
+  }
+
+  T element(int64_t k, int ii, int jj) const {
+    return A.values[(k * blockSize + jj) * blockSize + ii];
+  }
+
+  void addRows(Column& column, int r, int64_t k, IndexRange rows) const {
+    for (int ii = rows.begin; ii < rows.end; ++ii) {
+      const int i = r * blockSize + ii;
+      const T a = element(k, ii, column.jj);
+      if (kScatters) y(i, column.rhs) += ConjIf(conjugate.direct, a) * column.scaledX;
+      if (kMirrors) column.sum += ConjIf(conjugate.mirrored, a) * alpha * x(i, column.rhs);
+    }
+  }
+
+  void addDiagonalBlock(Column& column, int64_t k) const {
+    addRows(column, column.c, k, StrictTriangle(kLower, column.jj, blockSize));
+    if (hasUnitDiagonal()) return;
+    column.sum += ConjIf(conjugate.diagonal, element(k, column.jj, column.jj)) * column.scaledX;
+  }
+
+  void addBlocks(Column& column) const {
+    const NorvStructureFor<T>& pattern = A.structure;
+    const int c = column.c;
     int64_t k = pattern.columnPointers[c];
     int64_t end = pattern.columnPointers[c + 1];
+    // In a sorted column the diagonal block lies at one end, where it need not disturb the loop.
     if (kTriangle && k < end && pattern.rowIndexArray[kLower ? k : end - 1] == c) [[likely]] {
-      addDiagonalBlock(kLower ? k++ : --end);
+      addDiagonalBlock(column, kLower ? k++ : --end);
     }
     const IndexRange wholeBlocks =
         kTriangle ? StrictTriangle(kLower, c, pattern.rowCount) : IndexRange{0, pattern.rowCount};
     for (; k < end; ++k) {
       const int r = pattern.rowIndexArray[k];
       if (wholeBlocks.contains(r)) [[likely]] {
-        addRows(r, k, {0, blockSize});
+        addRows(column, r, k, {0, blockSize});
       } else if (kTriangle && r == c) {
-        addDiagonalBlock(k);
+        addDiagonalBlock(column, k);
       }
     }
-    if (kSums) y(j, rhs) = sum;
-  };
+  }
 
+  bool addTo;
+  T alpha;
+  NorvMatrix<T> A;
+  BlockSize blockSize;
+  Operand x;
+  Operand y;
+  Conjugation conjugate = ConjugationOf(A.structure.attributes);
+};
+
+// How many stored blocks ahead of their use the arrays are fetched.
+constexpr int64_t kLookAhead = 256;
+
+template <Terms kTerms, Stored kStored, Element T, typename BlockSize, typename Operand>
+NORV_FLATTEN void Product(bool addTo, T alpha, NorvMatrix<T> A, BlockSize blockSize, Operand x,
+                          Operand y) {
+  constexpr bool kLower = kStored == Stored::kLower;
+  const NorvStructureFor<T>& pattern = A.structure;
+  const ColumnProduct<kTerms, kStored, T, BlockSize, Operand> columns = {addTo,     alpha, A,
+                                                                         blockSize, x,     y};
   for (int done = 0; done < pattern.columnCount; ++done) {
     const int c = kLower ? pattern.columnCount - 1 - done : done;
     const int64_t ahead = pattern.columnPointers[c] + (kLower ? -kLookAhead : kLookAhead);
     platform::PrefetchElement(A.values, ahead * blockSize * blockSize);
     platform::PrefetchElement(pattern.rowIndexArray, ahead);
     for (int rhs = 0; rhs < y.columns(); ++rhs) {
-      for (int jj = 0; jj < blockSize; ++jj) addColumn(c, kLower ? blockSize - 1 - jj : jj, rhs);
+      for (int jj = 0; jj < blockSize; ++jj) columns.add(c, kLower ? blockSize - 1 - jj : jj, rhs);
     }
   }
 }

@@ -43,55 +43,74 @@ constexpr int kThinColumns = 2;
 constexpr int kColumnsWorthPacking = 32;
 constexpr int kMostColumnsByDots = 4;  // Transposing A into strips pays only if more use them.
 
-// One tile, at column j of a strip. A complex column of B acts as two real ones: A Re(B) and
-// A Im(B) are summed apart, and only then combined.
+// The tile at column j of a strip. A complex column of B acts as two real ones: A Re(B) and A Im(B)
+// are summed apart, and only then combined.
 template <typename L, int kHeight, int kWidth, Element T>
-void MultiplyTile(const Product<T>& p, int j) {
-  const int lastCount = p.c.rows() - (kHeight - 1) * L::kCount;
-  L sums[kWidth][L::kParts][kHeight];
-  Unrolled<kWidth>([&](int w) {
-    Unrolled<L::kParts>(
-        [&](int part) { Unrolled<kHeight>([&](int h) { sums[w][part][h] = L{}; }); });
-  });
-  for (int k = 0; k < p.depth; ++k) {
-    const T* column = p.a.data + k * p.a.columnStep;
+class Tile {
+ public:
+  Tile(const Product<T>& p, int j)
+      : p_(p), j_(j), lastCount_(p.c.rows() - (kHeight - 1) * L::kCount) {
+    Unrolled<kWidth>([&](int w) {
+      Unrolled<L::kParts>(
+          [&](int part) { Unrolled<kHeight>([&](int h) { sums_[w][part][h] = L{}; }); });
+    });
+  }
+
+  // Adds column k of A times row k of B.
+  void add(int k) {
+    const T* column = p_.a.data + k * p_.a.columnStep;
     L a[kHeight];
     Unrolled<kHeight - 1>([&](int h) { a[h] = L::Load(column + h * L::kCount); });
-    a[kHeight - 1] = L::Load(column + (kHeight - 1) * L::kCount, lastCount);
+    a[kHeight - 1] = L::Load(column + (kHeight - 1) * L::kCount, lastCount_);
     Unrolled<kWidth>([&](int w) {
-      const auto* b = reinterpret_cast<const Real<T>*>(p.b.address(k, j + w));
+      const auto* b = reinterpret_cast<const Real<T>*>(p_.b.address(k, j_ + w));
       Unrolled<L::kParts>([&](int part) {
-        Unrolled<kHeight>([&](int h) { sums[w][part][h].v += a[h].v * b[part]; });
+        Unrolled<kHeight>([&](int h) { sums_[w][part][h].v += a[h].v * b[part]; });
       });
     });
   }
 
   // firstWanted(w, h) is the first lane of a register that belongs to the result.
-  const auto finish = [&](bool overwrite, auto firstWanted) {
+  void store(bool overwrite, auto firstWanted) const {
     Unrolled<kWidth>([&](int w) {
-      Unrolled<kHeight>([&](int h) {
-        const int first = firstWanted(w, h);
-        const int end = h == kHeight - 1 ? lastCount : L::kCount;
-        if (first > 0 && first >= end) return;
-        L result = sums[w][0][h];
-        if constexpr (kIsComplex<T>)
-          result.v += sums[w][1][h].timesI().v * Real<T>(p.b.conjugated ? -1 : 1);
-        T* c = &p.c(h * L::kCount, j + w);
-        result = result * p.alpha;
-        if (!overwrite)
-          result = result + (h == kHeight - 1 ? L::Load(c, end) : L::Load(c)) * p.beta;
-        result.store(c, first, end);
-      });
+      Unrolled<kHeight>([&](int h) { storeRegister(w, h, firstWanted(w, h), overwrite); });
     });
-  };
+  }
+
+ private:
+  void storeRegister(int w, int h, int first, bool overwrite) const {
+    const bool isLast = h == kHeight - 1;
+    const int end = isLast ? lastCount_ : L::kCount;
+    if (first > 0 && first >= end) return;
+    L result = sums_[w][0][h];
+    if constexpr (kIsComplex<T>)
+      result.v += sums_[w][1][h].timesI().v * Real<T>(p_.b.conjugated ? -1 : 1);
+    T* c = &p_.c(h * L::kCount, j_ + w);
+    result = result * p_.alpha;
+    if (!overwrite) result = result + (isLast ? L::Load(c, end) : L::Load(c)) * p_.beta;
+    result.store(c, first, end);
+  }
+
+  const Product<T>& p_;
+  int j_;
+  int lastCount_;  // The elements in the last register of a column.
+  L sums_[kWidth][L::kParts][kHeight];
+};
+
+template <typename L, int kHeight, int kWidth, Element T>
+void MultiplyTile(const Product<T>& p, int j) {
+  Tile<L, kHeight, kWidth, T> tile(p, j);
+  for (int k = 0; k < p.depth; ++k) tile.add(k);
+
+  // The two common cases get a copy each, with nothing left to decide per register.
   const auto everyLane = [](int, int) { return 0; };
   if (j + kWidth - 1 + p.firstRowOffset > 0) {
-    finish(p.beta == T(0),
-           [&](int w, int h) { return std::max(0, j + w + p.firstRowOffset - h * L::kCount); });
+    tile.store(p.beta == T(0),
+               [&](int w, int h) { return std::max(0, j + w + p.firstRowOffset - h * L::kCount); });
   } else if (p.beta == T(0)) {
-    finish(true, everyLane);
+    tile.store(true, everyLane);
   } else {
-    finish(false, everyLane);
+    tile.store(false, everyLane);
   }
 }
 

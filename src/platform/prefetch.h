@@ -19,11 +19,11 @@ template <typename T>
     __builtin_prefetch(&bytes[offset]);
 }
 
-// The index may lie outside the array, so its address is not formed as a pointer.
+// Likewise for one element. The index may lie outside the array, so no pointer is moved by it.
 template <typename T>
 [[gnu::always_inline]] inline void PrefetchElement(const T* array, int64_t index) {
-  __builtin_prefetch(
-      reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(array) + index * sizeof(T)));
+  const uintptr_t address = reinterpret_cast<uintptr_t>(array) + index * sizeof(T);
+  __builtin_prefetch(reinterpret_cast<void*>(address));  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace norv::platform
