@@ -25,8 +25,8 @@ struct IndexRow {
 
   bool mentions(const std::string& text) const { return notes.find(text) != std::string::npos; }
 
-  // The number in the notes that is the first group of a regular expression, as in "cond2 ([^
-  // ;,]+)" or "([0-9]+) BTF blocks".
+  // The number in the notes that is the first group of a regular expression, as in
+  // "cond2 ([^ ;,]+)" or "([0-9]+) BTF blocks".
   std::optional<double> number(const std::string& pattern) const;
 };
 
