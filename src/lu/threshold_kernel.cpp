@@ -21,14 +21,14 @@ class ThresholdPivoting {
       : front_(front), rules_(rules), elimination_(front) {}
 
   int run() {
-    while (left() > kLUPanelWidth && factorPanel()) continue;
-    factorLastPanel();
+    while (left() > kLUPanelWidth && factorLUPanelThresholdPivoting()) continue;
+    factorLULastPanelThresholdPivoting();
 
     // A caller's ordering can leave a singleton inside a diagonal block: a front with rows below
     // its pivot, but no heir. It updates nothing, so large multipliers do no harm.
     if (left() > 0 && !rules_.mayDelay) {
       weighsOtherRows_ = false;
-      factorLastPanel();
+      factorLULastPanelThresholdPivoting();
     }
     return elimination_.finish();
   }
@@ -41,7 +41,7 @@ class ThresholdPivoting {
 
   int left() const { return front_.pivotCount - elimination_.next(); }
 
-  bool factorPanel() {
+  bool factorLUPanelThresholdPivoting() {
     const int end = elimination_.next() + kLUPanelWidth;
     elimination_.beginPanel(end);
     const bool progress = sweep(end);
@@ -49,7 +49,7 @@ class ThresholdPivoting {
     return progress;
   }
 
-  void factorLastPanel() {
+  void factorLULastPanelThresholdPivoting() {
     elimination_.beginPanel(front_.pivotCount);
     while (sweep(front_.pivotCount)) continue;
     elimination_.endPanel();

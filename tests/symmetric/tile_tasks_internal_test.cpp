@@ -35,12 +35,12 @@ struct Submitter : SchedulerTask {
       const std::vector<int32_t> chosen = random.permutation(kTiles);
       const Operation op = {chosen[0], chosen[1], chosen[2]};
       op.apply(expected);
-      group.submit(
+      group.submitTileTask(
           [op, &tiles](SchedulerWorker&) { op.apply(tiles); },
           {Reads(versions[op.first]), Reads(versions[op.second]), Writes(versions[op.target])});
       if (k == self.failsAt) worker.scheduler().fail(NorvStatusEliminationFailed);
     }
-    self.finished = group.wait();
+    self.finished = group.waitTileGroup();
     EXPECT_TRUE(!self.finished || tiles == expected);
   }
 
@@ -64,7 +64,8 @@ TEST(EngineTileTasks, KeepTheOrderOfSubmissionUnlessTheRunFails) {
     }
     if (fails) submitters[2].failsAt = 40 * round;
 
-    EXPECT_EQ(scheduler.run(), fails ? NorvStatusEliminationFailed : NorvStatusSuccess);
+    EXPECT_EQ(scheduler.runTaskScheduler(),
+              fails ? NorvStatusEliminationFailed : NorvStatusSuccess);
     EXPECT_EQ(std::ranges::all_of(submitters, &Submitter::finished), !fails);
   }
 }

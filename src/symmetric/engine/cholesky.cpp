@@ -37,23 +37,23 @@ class CholeskyTiles {
   // Names every operation, in an order that they can run in. Gives up if onFactor returns false.
   bool forEachOperation(auto onFactor, auto onSolve, auto onUpdate) const {
     const int rowTiles = TilesAcross(block_.rows());
-    const int columnTiles = TilesAcross(block_.columns());
-    for (int k = 0; k < columnTiles; ++k) {
+    const int colTiles = TilesAcross(block_.columns());
+    for (int k = 0; k < colTiles; ++k) {
       if (!onFactor(k)) return false;
       for (int i = k + 1; i < rowTiles; ++i) onSolve(i, k);
-      for (int j = k + 1; j < columnTiles; ++j) {
+      for (int j = k + 1; j < colTiles; ++j) {
         for (int i = j; i < rowTiles; ++i) onUpdate(i, j, k);
       }
     }
     return true;
   }
 
-  bool factor(int k) const { return FactorPanel(tile(k, k)); }
+  bool factorCholeskyDiagonalTile(int k) const { return FactorPanel(tile(k, k)); }
 
-  void solve(int i, int k) const { SolveBelow(top(k, k), tile(i, k)); }
+  void solveCholeskyPanelTile(int i, int k) const { SolveBelow(top(k, k), tile(i, k)); }
 
   // A(i, j) = A(i, j) - L(i, k) L(j, k)^H, on and below the diagonal.
-  void update(int i, int j, int k) const {
+  void updateCholeskyTile(int i, int j, int k) const {
     const int triangle = i == j ? tile(j, j).columns() : 0;
     const auto [l1, l2] = tile(i, k).splitRows(triangle);
     const auto [a1, a2] = tile(i, j).splitRows(triangle);
@@ -86,9 +86,9 @@ template <Element T>
 bool FactorCholeskyNode(MatrixView<T> block) {
   if (!IsTiled(block.rows(), block.columns())) return FactorPanel(block);
   const CholeskyTiles<T> tiles(block);
-  return tiles.forEachOperation([&](int k) { return tiles.factor(k); },
-                                [&](int i, int k) { tiles.solve(i, k); },
-                                [&](int i, int j, int k) { tiles.update(i, j, k); });
+  return tiles.forEachOperation([&](int k) { return tiles.factorCholeskyDiagonalTile(k); },
+                                [&](int i, int k) { tiles.solveCholeskyPanelTile(i, k); },
+                                [&](int i, int j, int k) { tiles.updateCholeskyTile(i, j, k); });
 }
 
 template <Element T>
@@ -101,21 +101,21 @@ bool FactorCholeskyNode(MatrixView<T> block, SchedulerWorker& worker, TileTaskPo
 
   const auto submitFactor = [&](int k) {
     const auto body = [&, k](SchedulerWorker&) {
-      if (!tiles.factor(k)) failed = true;
+      if (!tiles.factorCholeskyDiagonalTile(k)) failed = true;
     };
-    group.submit(body, {Writes(version(k, k))});
+    group.submitTileTask(body, {Writes(version(k, k))});
     return !failed;
   };
   const auto submitSolve = [&](int i, int k) {
-    group.submit([&, i, k](SchedulerWorker&) { tiles.solve(i, k); },
-                 {Reads(version(k, k)), Writes(version(i, k))});
+    group.submitTileTask([&, i, k](SchedulerWorker&) { tiles.solveCholeskyPanelTile(i, k); },
+                         {Reads(version(k, k)), Writes(version(i, k))});
   };
   const auto submitUpdate = [&](int i, int j, int k) {
-    group.submit([&, i, j, k](SchedulerWorker&) { tiles.update(i, j, k); },
-                 {Reads(version(i, k)), Reads(version(j, k)), Writes(version(i, j))});
+    group.submitTileTask([&, i, j, k](SchedulerWorker&) { tiles.updateCholeskyTile(i, j, k); },
+                         {Reads(version(i, k)), Reads(version(j, k)), Writes(version(i, j))});
   };
   tiles.forEachOperation(submitFactor, submitSolve, submitUpdate);
-  return group.wait() && !failed;
+  return group.waitTileGroup() && !failed;
 }
 
 template <Element T>

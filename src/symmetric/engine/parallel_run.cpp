@@ -49,7 +49,7 @@ class ParallelRun {
     grain_ = std::max(totalWork / (workerCount_ * kSubtreeTasksPerWorker), kLeastWorkForTask);
     makeTasks();
     platform::ParallelFor(workerCount_, [this](int worker) { clearTopOfTree(worker); });
-    return scheduler_.run();
+    return scheduler_.runTaskScheduler();
   }
 
  private:
@@ -102,7 +102,7 @@ class ParallelRun {
 
   void factorRange(SchedulerWorker& worker, int last) {
     const Workplace<T> workplace = {
-        .scratch = context_.scratch[worker.index()],
+        .scratch = context_.scratch[worker.workerIndex()],
         .lastPrivateSupernode = last,
         .sharingWorker = isLarge(last) && worker.mayWait() ? &worker : nullptr};
     if (!FactorSupernodes(context_, workplace, tasks_[last].first, last))

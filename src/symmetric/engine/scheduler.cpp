@@ -17,9 +17,9 @@ void TaskScheduler::pushReadyTask(SchedulerTask& task) {
   wake(1);
 }
 
-NorvStatusCode TaskScheduler::run() {
+NorvStatusCode TaskScheduler::runTaskScheduler() {
   platform::ParallelFor(workerCount_,
-                        [this](int index) { SchedulerWorker(*this, index).runUntilStopped(); });
+                        [this](int index) { SchedulerWorker(*this, index).schedulerWorkerMain(); });
   return status_;
 }
 
@@ -49,7 +49,7 @@ void TaskScheduler::wake(int count) {
   platform::Wake(wakeUps_, count);
 }
 
-void SchedulerWorker::runUntilStopped() {
+void SchedulerWorker::schedulerWorkerMain() {
   do {
     becomeActive();
     while (runOneTask()) {

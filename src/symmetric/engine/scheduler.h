@@ -25,7 +25,7 @@ class TaskScheduler {
   void pushReadyTask(SchedulerTask& task);
 
   // Returns when every worker has left: with success, or the status that a task failed with.
-  NorvStatusCode run();
+  NorvStatusCode runTaskScheduler();
 
   // No task starts after this.
   void fail(NorvStatusCode status);
@@ -58,12 +58,13 @@ class TaskScheduler {
 
 class SchedulerWorker {
  public:
-  SchedulerWorker(TaskScheduler& scheduler, int index) : scheduler_(scheduler), index_(index) {}
+  SchedulerWorker(TaskScheduler& scheduler, int index)
+      : scheduler_(scheduler), workerIndex_(index) {}
 
   TaskScheduler& scheduler() const { return scheduler_; }
-  int index() const { return index_; }
+  int workerIndex() const { return workerIndex_; }
 
-  void runUntilStopped();
+  void schedulerWorkerMain();
 
   // Makes `task` the next that this worker runs.
   void handOverTask(SchedulerTask& task);
@@ -100,7 +101,7 @@ class SchedulerWorker {
   void becomeIdle();
 
   TaskScheduler& scheduler_;
-  const int index_;
+  const int workerIndex_;
   SchedulerTask* nextTask_ = nullptr;
   int runningTasks_ = 0;
   bool active_ = false;

@@ -42,16 +42,17 @@ void ReleaseTileWaiters(SchedulerWorker& worker, TileVersion& tile) {
 TileTaskPool::TileTaskPool(Carver& workspace, uint64_t tileCount) {
   for (TileTask& record : workspace.take<TileTask>(kTileTaskPoolSize))
     freeTasks_.push(*new (&record) TileTask);
-  versions_ = workspace.take<TileVersion>(tileCount);
+  tileVersions_ = workspace.take<TileVersion>(tileCount);
 }
 
 std::span<TileVersion> TileTaskPool::takeVersions(int64_t count) {
-  const std::span<TileVersion> versions = versions_.subspan(versionsUsed_.fetch_add(count), count);
+  const std::span<TileVersion> versions =
+      tileVersions_.subspan(tileVersionsUsed_.fetch_add(count), count);
   std::uninitialized_default_construct(versions.begin(), versions.end());
   return versions;
 }
 
-bool TileGroup::wait() {
+bool TileGroup::waitTileGroup() {
   // After a failure some submissions may have been dropped, and are then not pending either.
   return worker_.helpUntil([this] { return pending_ == 0; }) && !worker_.scheduler().isStopping();
 }

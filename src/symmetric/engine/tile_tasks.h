@@ -74,8 +74,8 @@ class TileTaskPool {
   friend class TileGroup;
 
   TaskStack freeTasks_;
-  std::span<TileVersion> versions_;
-  std::atomic<uint64_t> versionsUsed_ = 0;  // Publishes nothing.
+  std::span<TileVersion> tileVersions_;
+  std::atomic<uint64_t> tileVersionsUsed_ = 0;  // Publishes nothing.
 };
 
 // The tasks of one submitter, which must wait for them.
@@ -86,7 +86,7 @@ class TileGroup {
   // Has a copy of `body` called with the worker that runs it. While the pool has no free record,
   // runs ready tasks; if the run fails meanwhile, submits nothing.
   template <typename Body>
-  void submit(const Body& body, std::initializer_list<TileAccess> accesses = {}) {
+  void submitTileTask(const Body& body, std::initializer_list<TileAccess> accesses = {}) {
     static_assert(sizeof(Body) <= sizeof(TileTask::closure) && alignof(Body) <= 8 &&
                   std::is_trivially_destructible_v<Body>);
     TileTask* const task = takeFreeTask();
@@ -99,7 +99,7 @@ class TileGroup {
   }
 
   // Runs ready tasks until all of the group's have finished. False if the run has failed.
-  [[nodiscard]] bool wait();
+  [[nodiscard]] bool waitTileGroup();
 
  private:
   TileTask* takeFreeTask();
@@ -108,7 +108,8 @@ class TileGroup {
 
   SchedulerWorker& worker_;
   TileTaskPool& pool_;
-  std::atomic<int32_t> pending_ = 0;  // The unfinished tasks. Publishes their work to wait().
+  std::atomic<int32_t> pending_ =
+      0;  // The unfinished tasks. Publishes their work to waitTileGroup().
 };
 
 }  // namespace norv

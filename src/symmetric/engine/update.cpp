@@ -160,11 +160,11 @@ bool UpdateAncestors(const SupernodeFactorContext<T>& context, const Workplace<T
 
   TileGroup updateJobs(*workplace.sharingWorker, *context.tileTaskPool);
   ForEachPiece(order, context.panelWidth, [&](int i, int j) {
-    updateJobs.submit([&context, &node, i, j](SchedulerWorker& worker) {
-      ApplySupernodeUpdate(context, {context.scratch[worker.index()]}, node, i, j);
+    updateJobs.submitTileTask([&context, &node, i, j](SchedulerWorker& worker) {
+      ApplySupernodeUpdate(context, {context.scratch[worker.workerIndex()]}, node, i, j);
     });
   });
-  return updateJobs.wait();
+  return updateJobs.waitTileGroup();
 }
 
 #define NORV_INSTANTIATE(T, Suffix)                                                    \
