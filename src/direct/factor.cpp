@@ -5,6 +5,7 @@
 #include "core/allocation.h"
 #include "core/attributes.h"
 #include "core/handle.h"
+#include "core/reported_allocation.h"
 #include "direct/checks.h"
 #include "direct/family.h"
 #include "direct/lifetime.h"
@@ -75,12 +76,10 @@ NorvOpaqueFactorization<T> AnalyseAndFactor(const AnalysisSteps& steps, NorvFact
 
   if (const uint64_t bytes = WorkspaceBytes<T>(symbolic); bytes > workspace.size()) {
     workspace.reset();  // First, so that the two are never held at once.
-    workspace = Allocation(symbolicOptions, bytes);
+    workspace = AllocateOrReport(symbolicOptions, bytes);
     if (!workspace) {
       _NorvDestroyOpaqueSymbolic(&factored.symbolicFactorization);
-      factored.statusCode = factored.symbolicFactorization.statusCode =
-          ErrorFrame(symbolicOptions.errorHandler)
-              .fail(NorvStatusIncomplete, "Allocation of size %zd failed.\n", bytes);
+      factored.statusCode = factored.symbolicFactorization.statusCode = NorvStatusIncomplete;
       return factored;
     }
   }

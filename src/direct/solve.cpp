@@ -2,10 +2,10 @@
 
 #include "direct/solve.h"
 
-#include "core/allocation.h"
 #include "core/dense_operand.h"
 #include "core/handle.h"
 #include "direct/family.h"
+#include "direct/solve_workspace.h"
 #include "symbolic/qr/record.h"
 
 #include <norv/unchecked/factorization.h>
@@ -53,30 +53,17 @@ int LargestDimension(const NorvOpaqueSymbolicFactorization& symbolic) {
   return std::max(shape.rows, shape.columns);
 }
 
-// Empty when the library is to allocate it.
-using Workspace = std::optional<void*>;
-
 template <Element T>
 bool SolveInWorkspace(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>* b,
-                      const DenseMatrix<T>& x, Workspace workspace) {
-  const NorvOpaqueSymbolicFactorization& symbolic = factored.symbolicFactorization;
-  if (workspace) {
-    if (!*workspace) return ErrorsOf(symbolic).refuse("workspace must not be NULL.\n");
-    SolveFactored(factored, b, x, *workspace);
-    return true;
-  }
-  const Allocation block(OptionsOf(symbolic), SolveWorkspaceBytes(factored, ShapeOf(x).columns));
-  if (!block) {
-    return ErrorsOf(symbolic).refuse("Failed to allocate workspace of size %ld for NorvSolve().\n",
-                                     block.size());
-  }
-  SolveFactored(factored, b, x, block.data());
-  return true;
+                      const DenseMatrix<T>& x, OptionalWorkspace workspace) {
+  return WithWorkspace(factored.symbolicFactorization, workspace,
+                       SolveWorkspaceBytes(factored, ShapeOf(x).columns), " for NorvSolve()",
+                       [&](void* block) { SolveFactored(factored, b, x, block); });
 }
 
 template <Element T>
 bool CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& XB,
-                   Workspace workspace) {
+                   OptionalWorkspace workspace) {
   if (!CheckComplete(factored)) return false;
   const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
   const NamedOperand xb = {"XB", XB};
@@ -91,7 +78,7 @@ bool CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix
 
 template <Element T>
 void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix<T>& B,
-                   const DenseMatrix<T>& X, Workspace workspace) {
+                   const DenseMatrix<T>& X, OptionalWorkspace workspace) {
   if (!CheckComplete(factored)) return;
   const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
   const Shape system = SystemShape(factored, ShapeOf(B).rows);
@@ -105,7 +92,7 @@ void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, const DenseMatrix
 
 template <Element T>
 void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, DenseVector<T> xb,
-                   Workspace workspace) {
+                   OptionalWorkspace workspace) {
   if (!CheckComplete(factored)) return;
   if (xb.count != LargestDimension(factored.symbolicFactorization)) {
     return ErrorsOf(factored.symbolicFactorization)
@@ -117,7 +104,7 @@ void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, DenseVector<T> xb
 
 template <Element T>
 void CheckAndSolve(const NorvOpaqueFactorization<T>& factored, DenseVector<T> b, DenseVector<T> x,
-                   Workspace workspace) {
+                   OptionalWorkspace workspace) {
   if (!CheckComplete(factored)) return;
   const ErrorFrame errors = ErrorsOf(factored.symbolicFactorization);
   const Shape system = SystemShape(factored, b.count);

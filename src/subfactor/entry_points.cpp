@@ -1,8 +1,8 @@
 // NorvSolve and NorvMultiply with a view: in place or not, with or without a workspace.
 
-#include "core/allocation.h"
 #include "core/dense_operand.h"
 #include "core/handle.h"
+#include "direct/solve_workspace.h"
 #include "subfactor/apply.h"
 #include "subfactor/piece.h"
 
@@ -16,14 +16,11 @@ namespace {
 
 using enum SubfactorOperation;
 
-// Empty when the library is to allocate it.
-using Workspace = std::optional<void*>;
-
 // The analysis behind a view. A failed view has none, and so no handler to report to.
 template <Element T>
 const NorvOpaqueSymbolicFactorization& AnalysisOrStop(SubfactorOperation operation,
                                                       const NorvOpaqueSubfactor<T>& view,
-                                                      Workspace workspace) {
+                                                      OptionalWorkspace workspace) {
   if (view.subfactorType == 0) {
     Stop("Subfactor does not hold a valid %s.\n",
          operation == kSolve && !workspace ? "factorization" : "factor subobject");
@@ -51,22 +48,17 @@ bool CheckOperands(const NamedOperand& first, const NamedOperand& second, Shape 
 
 template <Element T>
 void ApplyInWorkspace(SubfactorOperation operation, const NorvOpaqueSubfactor<T>& view,
-                      const DenseMatrix<T>* b, const DenseMatrix<T>& x, Workspace workspace) {
-  const NorvOpaqueSymbolicFactorization& symbolic = view.sourceFactorization.symbolicFactorization;
+                      const DenseMatrix<T>* b, const DenseMatrix<T>& x,
+                      OptionalWorkspace workspace) {
   if (!CheckComplete(view.sourceFactorization)) return;
-  if (workspace) {
-    if (!*workspace) return ErrorsOf(symbolic).report("workspace must not be NULL.\n");
-    return ApplySubfactor(operation, view, b, x, *workspace);
-  }
-  const Allocation block(OptionsOf(symbolic), SubfactorWorkspaceBytes(view, ShapeOf(x).columns));
-  if (!block)
-    return ErrorsOf(symbolic).report("Failed to allocate workspace of size %ld.\n", block.size());
-  ApplySubfactor(operation, view, b, x, block.data());
+  WithWorkspace(view.sourceFactorization.symbolicFactorization, workspace,
+                SubfactorWorkspaceBytes(view, ShapeOf(x).columns), "",
+                [&](void* block) { ApplySubfactor(operation, view, b, x, block); });
 }
 
 template <Element T>
 void CheckAndApply(SubfactorOperation operation, const NorvOpaqueSubfactor<T>& view,
-                   const DenseMatrix<T>& operand, Workspace workspace) {
+                   const DenseMatrix<T>& operand, OptionalWorkspace workspace) {
   const auto& symbolic = AnalysisOrStop(operation, view, workspace);
   if (CheckInPlaceOperand({operation == kSolve ? "XB" : "XY", operand},
                           PieceShape(view.subfactorType, symbolic), ErrorsOf(symbolic))) {
@@ -76,7 +68,8 @@ void CheckAndApply(SubfactorOperation operation, const NorvOpaqueSubfactor<T>& v
 
 template <Element T>
 void CheckAndApply(SubfactorOperation operation, const NorvOpaqueSubfactor<T>& view,
-                   const DenseMatrix<T>& input, const DenseMatrix<T>& output, Workspace workspace) {
+                   const DenseMatrix<T>& input, const DenseMatrix<T>& output,
+                   OptionalWorkspace workspace) {
   const auto& symbolic = AnalysisOrStop(operation, view, workspace);
   const ErrorFrame errors = ErrorsOf(symbolic);
   const bool solves = operation == kSolve;
