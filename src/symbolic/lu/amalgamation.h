@@ -2,7 +2,7 @@
 #pragma once
 
 #include "symbolic/lu/contribution_graph.h"
-#include "symbolic/lu/permuted_pattern.h"
+#include "symbolic/permuted_pattern.h"
 
 namespace norv {
 

@@ -7,11 +7,11 @@
 #include "symbolic/lu/amalgamation.h"
 #include "symbolic/lu/block_patterns.h"
 #include "symbolic/lu/block_triangular.h"
-#include "symbolic/lu/maximum_transversal.h"
 #include "symbolic/lu/singletons.h"
 #include "symbolic/lu/sizes.h"
 #include "symbolic/lu/supernodal_structure.h"
 #include "symbolic/lu/update_lists.h"
+#include "symbolic/maximum_transversal.h"
 #include "symbolic/option_checks.h"
 #include "symbolic/ordering/dispatcher.h"
 

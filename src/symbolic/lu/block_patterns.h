@@ -2,8 +2,8 @@
 #pragma once
 
 #include "symbolic/lu/memory.h"
-#include "symbolic/lu/permuted_pattern.h"
 #include "symbolic/lu/record.h"
+#include "symbolic/permuted_pattern.h"
 
 namespace norv {
 

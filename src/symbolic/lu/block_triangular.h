@@ -4,7 +4,7 @@
 // Blocks are given by the first position of each, and then the end of the last.
 #pragma once
 
-#include "symbolic/lu/permuted_pattern.h"
+#include "symbolic/permuted_pattern.h"
 
 namespace norv {
 

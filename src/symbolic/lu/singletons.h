@@ -1,7 +1,7 @@
 // Pivots that need no front: those alone in what remains of their row or of their column.
 #pragma once
 
-#include "symbolic/lu/permuted_pattern.h"
+#include "symbolic/permuted_pattern.h"
 
 #include <optional>
 

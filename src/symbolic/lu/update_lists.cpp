@@ -1,7 +1,7 @@
 #include "symbolic/lu/update_lists.h"
 
 #include "symbolic/elimination_tree.h"
-#include "symbolic/lu/index_lists.h"
+#include "symbolic/index_lists.h"
 
 namespace norv {
 namespace {

@@ -4,6 +4,7 @@
 #include "symbolic/qr/column_ordering.h"
 #include "symbolic/qr/front_structure.h"
 #include "symbolic/qr/front_tree.h"
+#include "symbolic/qr/structural_rank.h"
 
 #include <algorithm>
 #include <new>
@@ -35,11 +36,14 @@ QRSymbolicRecord& LayOutRecord(const FactoredPattern& pattern,
   return record;
 }
 
-// The five arrays of a FrontTree, then scratch for forming the fronts and later for listing them.
+// The five arrays of a FrontTree, then scratch for the matching, for forming the fronts and later
+// for listing them.
 CheckedSize AnalysisWorkspaceBytes(const FactoredPattern& pattern) {
   const CheckedSize fiveArrays = CheckedSize(pattern.columns.blocks()) * 5 * sizeof(int32_t);
   const CheckedSize forming = fiveArrays + CheckedSize(pattern.rows.blocks()) * sizeof(int32_t);
-  return fiveArrays + std::max(forming, FrontStructureWorkBytes(pattern)) + 64;
+  return fiveArrays +
+         std::max({forming, FrontStructureWorkBytes(pattern), StructuralRankWorkBytes(pattern)}) +
+         64;
 }
 
 FrontTree CarveTree(int n, Carver& carve) {
@@ -146,7 +150,8 @@ NorvStatusCode BuildQRSymbolicRecord(NorvOpaqueSymbolicFactorization& symbolic,
   if (!OrderColumns(symbolic.factorizationType, pattern, options, tree.ordering))
     return NorvStatusIncomplete;
   const bool amalgamate = !(options.flags & NorvFlagNoAmalgamation);
-  if (!FormQRFronts(pattern, amalgamate, tree, work)) return NorvStatusSingular;
+  if (!HasFullStructuralRank(pattern, work) || !FormQRFronts(pattern, amalgamate, tree, work))
+    return NorvStatusSingular;
 
   Allocation lists = AllocateFrontLists(tree, pattern.blockSize(), record);
   if (!lists) return NorvStatusIncomplete;

@@ -1,7 +1,7 @@
 // The pattern that the LU analysis works on, together with the orders that it keeps refining.
 #pragma once
 
-#include "symbolic/lu/index_lists.h"
+#include "symbolic/index_lists.h"
 #include "symbolic/permutation.h"
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 // A cheap matching first, then augmenting paths by the method of Pothen and Fan. Throughout, the
-// matched pairs hold the first positions of the range, and `unmatched` is the rest of it.
+// matched pairs hold the first places of the two ranges, and `Unmatched` holds the rest of them.
 
-#include "symbolic/lu/maximum_transversal.h"
+#include "symbolic/maximum_transversal.h"
 
+#include <algorithm>
+#include <cassert>
 #include <limits>
 #include "symbolic/counting_sort.h"
 
@@ -12,36 +14,49 @@ namespace {
 // A pattern with more than this share of its own diagonal keeps those entries as pivots.
 constexpr float kNearlyFullDiagonal = 0.975f;
 
-bool HasDiagonalEntry(const PermutedPattern& pattern, IndexRange range, int column) {
-  const auto rows = pattern.columns.entries[column];
-  return std::ranges::find(rows, column) != rows.end() &&
-         range.contains(pattern.rows.position[column]);
+// The places of rows and of columns that are not matched yet. Both begin at the next pair's place.
+struct Unmatched {
+  IndexRange rows;
+  IndexRange columns;
+
+  int takeNextPlace() {
+    ++rows.begin;
+    return columns.begin++;
+  }
+};
+
+// Whether the column meets the row of the same index, and that row takes part.
+bool HasDiagonalEntry(const PermutedPattern& pattern, IndexRange rows, int column) {
+  const auto entries = pattern.columns.entries[column];
+  return std::ranges::find(entries, column) != entries.end() &&
+         rows.contains(pattern.rows.position[column]);
 }
 
-bool HasNearlyFullDiagonal(const PermutedPattern& pattern, IndexRange range) {
-  const auto hits =
-      std::ranges::count_if(pattern.columns.order.subspan(range.begin, range.size()),
-                            [&](int column) { return HasDiagonalEntry(pattern, range, column); });
-  return float(hits) / float(range.size()) > kNearlyFullDiagonal;
+bool HasNearlyFullDiagonal(const PermutedPattern& pattern, Unmatched range) {
+  const auto hits = std::ranges::count_if(
+      pattern.columns.order.subspan(range.columns.begin, range.columns.size()),
+      [&](int column) { return HasDiagonalEntry(pattern, range.rows, column); });
+  return float(hits) / float(range.columns.size()) > kNearlyFullDiagonal;
 }
 
-void MatchDiagonal(const PermutedPattern& pattern, IndexRange& unmatched) {
-  for (int place = unmatched.begin; place < unmatched.end; ++place) {
+void MatchDiagonal(const PermutedPattern& pattern, Unmatched& unmatched) {
+  for (int place = unmatched.columns.begin; place < unmatched.columns.end; ++place) {
     const int column = pattern.columns.order[place];
-    if (HasDiagonalEntry(pattern, unmatched, column))
-      pattern.movePivotTo(column, column, unmatched.begin++);
+    if (HasDiagonalEntry(pattern, unmatched.rows, column))
+      pattern.movePivotTo(column, column, unmatched.takeNextPlace());
   }
 }
 
 // Vertices kept sorted by a degree that only falls.
 class DegreeQueue {
  public:
-  // `degree` is set for the given vertices; ties keep their order.
-  DegreeQueue(std::span<const int32_t> vertices, std::span<int32_t> degree, Carver& work)
+  // `degree` is set for the given vertices, and at most `largestDegree`; ties keep their order.
+  DegreeQueue(std::span<const int32_t> vertices, std::span<int32_t> degree, int largestDegree,
+              Carver& work)
       : degree_(degree),
         place_(work.take<int32_t>(degree.size())),
         sorted_(work.take<int32_t>(vertices.size())),
-        firstOfDegree_(work.take<int64_t>(vertices.size() / 2 + 3)) {
+        firstOfDegree_(work.take<int64_t>(CheckedSize(largestDegree) + 3)) {
     CountingSort sort(firstOfDegree_);
     for (const int v : vertices) sort.count(degree[v]);
     sort.finishCounting();
@@ -81,18 +96,20 @@ class DegreeQueue {
 // Matches a row or column of least degree with its neighbour of least degree, while edges remain.
 class GreedyMatcher {
  public:
-  GreedyMatcher(const PermutedPattern& pattern, IndexRange& unmatched)
-      : rows_{pattern.rows, 0},
-        columns_{pattern.columns, pattern.rows.size()},
+  GreedyMatcher(const PermutedPattern& pattern, Unmatched& unmatched)
+      : rows_{pattern.rows, 0, unmatched.rows},
+        columns_{pattern.columns, pattern.rows.size(), unmatched.columns},
         unmatched_(unmatched) {}
 
   void run(Carver work) {
+    const int rowCount = unmatched_.rows.size();
+    const int columnCount = unmatched_.columns.size();
     const auto degree = work.take<int32_t>(CheckedSize(rows_.lines.size()) + columns_.lines.size());
-    const auto vertices = work.take<int32_t>(CheckedSize(unmatched_.size()) * 2);
-    edges_ = countDegrees(rows_, columns_, degree, vertices.first(unmatched_.size()));
-    countDegrees(columns_, rows_, degree, vertices.last(unmatched_.size()));
+    const auto vertices = work.take<int32_t>(CheckedSize(rowCount) + columnCount);
+    edges_ = countDegrees(rows_, columns_, degree, vertices.first(rowCount));
+    countDegrees(columns_, rows_, degree, vertices.last(columnCount));
 
-    DegreeQueue queue(vertices, degree, work);
+    DegreeQueue queue(vertices, degree, std::max(rowCount, columnCount), work);
     while (edges_ > 0) {
       const int v = queue.takeLowest();
       if (v < columns_.firstVertex) {
@@ -107,18 +124,19 @@ class GreedyMatcher {
   struct Side {
     const Lines& lines;
     int firstVertex;
+    const IndexRange& unmatched;
   };
 
-  bool isFree(const Side& side, int line) const {
-    return unmatched_.contains(side.lines.position[line]);
+  static bool isFree(const Side& side, int line) {
+    return side.unmatched.contains(side.lines.position[line]);
   }
 
   // Returns their sum.
   int64_t countDegrees(const Side& side, const Side& other, std::span<int32_t> degree,
                        std::span<int32_t> vertices) const {
     int64_t sum = 0;
-    for (int i = 0; i < unmatched_.size(); ++i) {
-      const int line = side.lines.order[unmatched_.begin + i];
+    for (int i = 0; i < side.unmatched.size(); ++i) {
+      const int line = side.lines.order[side.unmatched.begin + i];
       vertices[i] = side.firstVertex + line;
       sum += degree[vertices[i]] = int32_t(
           std::ranges::count_if(side.lines.entries[line], [&](int x) { return isFree(other, x); }));
@@ -141,8 +159,9 @@ class GreedyMatcher {
     for (const int x : other.lines.entries[partner]) {
       if (x != line && isFree(side, x)) removeEdgeAt(side.firstVertex + x, queue);
     }
-    side.lines.moveTo(line, unmatched_.begin);
-    other.lines.moveTo(partner, unmatched_.begin++);
+    const int place = unmatched_.takeNextPlace();
+    side.lines.moveTo(line, place);
+    other.lines.moveTo(partner, place);
   }
 
   void removeEdgeAt(int v, DegreeQueue& queue) {
@@ -152,7 +171,7 @@ class GreedyMatcher {
 
   const Side rows_;
   const Side columns_;
-  IndexRange& unmatched_;
+  Unmatched& unmatched_;
   int64_t edges_ = 0;
 };
 
@@ -160,20 +179,20 @@ class GreedyMatcher {
 // searches of one pass share their visits, and passes scan columns in alternate directions.
 class PathFinder {
  public:
-  PathFinder(const PermutedPattern& pattern, IndexRange range, IndexRange unmatched, Carver work)
+  PathFinder(const PermutedPattern& pattern, IndexRange rows, Unmatched unmatched, Carver work)
       : rows_(pattern.rows),
         columns_(pattern.columns),
-        range_(range),
+        rowRange_(rows),
         unmatched_(unmatched),
         lookedAhead_(work.takeFilled<int32_t>(columns_.size(), 0)),
         visitedInPass_(work.takeFilled<int32_t>(rows_.size(), -1)),
-        path_(work.take<Step>(range.size())) {}
+        path_(work.take<Step>(unmatched.columns.end - rows.begin)) {}
 
   bool matchAll() {
-    for (int pass = 0; unmatched_.size() > 0; ++pass) {
+    for (int pass = 0; unmatched_.columns.size() > 0; ++pass) {
       // Nothing is visited yet, so if the first search fails, no matching can cover its column.
-      if (!augmentFrom(columns_.order[unmatched_.begin], pass)) return false;
-      for (int place = unmatched_.begin; place < unmatched_.end; ++place)
+      if (!augmentFrom(columns_.order[unmatched_.columns.begin], pass)) return false;
+      for (int place = unmatched_.columns.begin; place < unmatched_.columns.end; ++place)
         augmentFrom(columns_.order[place], pass);
     }
     return true;
@@ -208,7 +227,7 @@ class PathFinder {
     const auto rows = columns_.entries[column];
     for (int32_t& next = lookedAhead_[column]; next < std::ssize(rows);) {
       const int row = rows[next++];
-      if (unmatched_.contains(rows_.position[row])) return row;
+      if (unmatched_.rows.contains(rows_.position[row])) return row;
     }
     return kNoRow;
   }
@@ -218,7 +237,7 @@ class PathFinder {
     while (step.scanned < std::ssize(rows)) {
       const int k = step.scanned++;
       const int row = rows[pass % 2 == 0 ? k : rows.size() - 1 - k];
-      if (visitedInPass_[row] == pass || !range_.contains(rows_.position[row])) continue;
+      if (visitedInPass_[row] == pass || !rowRange_.contains(rows_.position[row])) continue;
       visitedInPass_[row] = pass;
       return row;
     }
@@ -232,22 +251,23 @@ class PathFinder {
       const int released = rows_.order[place];
       rows_.moveTo(std::exchange(row, released), place);
     }
-    rows_.moveTo(row, unmatched_.begin);
-    columns_.moveTo(path[0].column, unmatched_.begin++);
+    const int place = unmatched_.takeNextPlace();
+    rows_.moveTo(row, place);
+    columns_.moveTo(path[0].column, place);
   }
 
   const Lines& rows_;
   const Lines& columns_;
-  const IndexRange range_;
-  IndexRange unmatched_;
+  const IndexRange rowRange_;
+  Unmatched unmatched_;
   std::span<int32_t> lookedAhead_;
   std::span<int32_t> visitedInPass_;
   std::span<Step> path_;
 };
 
-// Returns the positions that are left unmatched.
-IndexRange FindGreedyMatching(const PermutedPattern& pattern, IndexRange range, Carver work) {
-  IndexRange unmatched = range;
+// Returns the places that are left unmatched.
+Unmatched FindGreedyMatching(const PermutedPattern& pattern, Unmatched range, Carver work) {
+  Unmatched unmatched = range;
   if (HasNearlyFullDiagonal(pattern, range)) {
     MatchDiagonal(pattern, unmatched);
   } else {
@@ -256,16 +276,32 @@ IndexRange FindGreedyMatching(const PermutedPattern& pattern, IndexRange range, 
   return unmatched;
 }
 
-bool AugmentMatching(const PermutedPattern& pattern, IndexRange range, IndexRange unmatched,
+bool AugmentMatching(const PermutedPattern& pattern, IndexRange rows, Unmatched unmatched,
                      Carver work) {
-  return unmatched.size() == 0 || PathFinder(pattern, range, unmatched, work).matchAll();
+  if (unmatched.columns.size() == 0) return true;
+  return unmatched.rows.size() > 0 && PathFinder(pattern, rows, unmatched, work).matchAll();
 }
 
 }  // namespace
 
-bool FindMaximumTransversal(const PermutedPattern& pattern, IndexRange range, Carver work) {
-  return range.size() == 0 ||
-         AugmentMatching(pattern, range, FindGreedyMatching(pattern, range, work), work);
+bool FindMaximumTransversal(const PermutedPattern& pattern, IndexRange rows, IndexRange columns,
+                            Carver work) {
+  assert(rows.begin == columns.begin);
+  if (columns.size() == 0) return true;
+  return AugmentMatching(pattern, rows, FindGreedyMatching(pattern, {rows, columns}, work), work);
+}
+
+bool CanMatchEveryColumn(const PermutedPattern& pattern, IndexRange rows, IndexRange columns,
+                         Carver work) {
+  assert(rows.begin == columns.begin);
+  return AugmentMatching(pattern, rows, {rows, columns}, work);
+}
+
+// The greedy matching takes more than the search for paths does: four arrays over the lines, and
+// the buckets of its degrees.
+CheckedSize MaximumTransversalWorkBytes(int rowCount, int columnCount) {
+  return (CheckedSize(rowCount) + columnCount) * 16 +
+         (CheckedSize(std::max(rowCount, columnCount)) + 3) * 8 + 40;
 }
 
 }  // namespace norv
