@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+/// The zeroThreshold is absolute: a matrix whose entries are far from 1 needs scaling, and LU and
+/// Cholesky are not scaled by default.
 using NorvScalingMode = uint8_t;
 enum : NorvScalingMode {
   NorvScalingModeDefault = 0,     ///< Equilibrates for LDL^T; nothing else is scaled.
@@ -34,13 +36,22 @@ struct NorvNumericFactorOptions {
   void* scaleFactors = nullptr;
 
   /// Threshold pivoting accepts a pivot this large relative to the rest of its column. Larger is
-  /// more stable and delays more pivots. Above 0.5, LDL^T may find none at all, and fail.
+  /// more stable and delays more pivots. Above 0.5, LDL^T may find none at all, and fail. LU's
+  /// default of 0.01 can lose digits without a sign in the status where the diagonal is weak or
+  /// zero: on random five-point grids of order 400 with a zero diagonal, the backward error
+  /// reached 8e-12, against 5e-14 at 0.1. Raise it for such matrices.
   double pivotThreshold = 0.01;
 
   /// A pivot candidate of smaller magnitude, after scaling, counts as zero. Bunch-Kaufman and LU
   /// with local pivoting put the square root of the machine epsilon in its place. Threshold
   /// pivoting drops an equation and an unknown whose whole row and column are that small: the
   /// status stays NorvStatusSuccess, and the solve sets that unknown to 0.
+  ///
+  /// The threshold is absolute, so it suits only a matrix whose entries are near 1. Only LDL^T is
+  /// scaled by default. Unscaled, a well-conditioned positive definite float matrix multiplied by
+  /// 1e-12 is all zero to LDL^T with threshold pivoting (x = 0, inertia (0, n, 0)) and to LU
+  /// (x = 0), and Bunch-Kaufman leaves a backward error of 0.4, each with success. Scale such a
+  /// matrix, or equilibrate it through the scalingMode.
   double zeroThreshold = 0x1p-52 * 1e-4;
 };
 

@@ -17,7 +17,9 @@ enum : NorvFactorizationType {
   NorvFactorizationLDLTNoPivoting = 2,  ///< For quasi-definite matrices.
 
   /// Pivots inside each supernode only. A column without a pivot there gets the square root of the
-  /// machine epsilon for one, which can cost half the digits, and the status does not show it.
+  /// machine epsilon for one. Such a static pivot can cost every digit, and the status does not
+  /// show it: the 1 x 1 matrix [0] factors with success, and solves b = 1 as x = 6.7e7 in double.
+  /// For indefinite matrices, choose NorvFactorizationLDLTAuto.
   NorvFactorizationLDLTBunchKaufman = 3,
 
   /// Threshold pivoting. Gives the inertia. Pivots that are too small are delayed; if most are, as
