@@ -56,12 +56,41 @@ bool LUContributionTable<T>::create(LUFront<T>& front) {
 }
 
 template <Element T>
+bool LUContributionTable<T>::keepDelayed(const LUFront<T>& front) {
+  const int e = front.eliminatedCount;
+  const int d = front.delayedCount();
+  const MatrixView<T> columns = front.lower.block(e, e, front.rowCount() - e, d);
+  const MatrixView<T> rows = front.upper.columnBlock(e, d);
+  LUContributionBlock<T>& block = *blocks_[front.supernode];
+  block.delayed = AllocateOrReport(symbolic_.options,
+                                   (CheckedSize(columns.rows()) + rows.rows()) * d * sizeof(T));
+  if (!block.delayed) return false;
+  T* to = static_cast<T*>(block.delayed.data());
+  for (int j = 0; j < d; ++j) to = std::ranges::copy(columns.column(j), to).out;
+  for (int j = 0; j < d; ++j) to = std::ranges::copy(rows.column(j), to).out;
+  return true;
+}
+
+template <Element T>
+LUPassedOn<T>::LUPassedOn(const LUFront<T>& source, const LUContributionBlock<T>& block)
+    : e_(source.eliminatedCount), k_(source.pivotCount) {
+  const int d = k_ - e_;
+  T* const delayed = static_cast<T*>(block.delayed.data());
+  delayedColumns_ = {delayed, source.rowCount() - e_, d};
+  delayedRows_ = {delayed + int64_t{d} * delayedColumns_.rows(), source.columnCount() - k_, d};
+  contribution_ = {static_cast<T*>(block.values.data()), source.rowCount() - k_,
+                   source.columnCount() - k_};
+}
+
+template <Element T>
 void LUContributionTable<T>::release(int s) {
   std::destroy_at(blocks_[s]);
   symbolic_.options.release(std::exchange(blocks_[s], nullptr));
 }
 
-#define NORV_INSTANTIATE(T, Suffix) template class LUContributionTable<T>;
+#define NORV_INSTANTIATE(T, Suffix)      \
+  template class LUContributionTable<T>; \
+  template class LUPassedOn<T>;
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -3,12 +3,14 @@
 // To choose, a kernel needs only the next column. So the updates of everything else are put off,
 // and then applied as matrix products:
 //
-//   the next column             after every pivot
+//   a copy of the next column   when it is asked for
 //   the rest of its panel       every kWindow pivots
 //   the other pivot columns     at the end of the panel
 //   upper and contribution      at the end of the front
 //
-// Rows can be exchanged at any time, since two uneliminated rows always lack the same updates.
+// A candidate that is refused goes back untouched, so the columns of a panel always lack the same
+// pivots, however many are refused in between. Rows can be exchanged at any time, since two
+// uneliminated rows always lack the same updates.
 #pragma once
 
 #include "dense/blas.h"
@@ -61,13 +63,22 @@ void SwapLUPivotRows(const LUFront<T>& front, int a, int b) {
 template <Element T>
 class LUElimination {
  public:
-  explicit LUElimination(const LUFront<T>& front) : front_(front) {}
+  // `scratch` has room for a column of the front.
+  LUElimination(const LUFront<T>& front, std::span<T> scratch)
+      : front_(front), next_column_(scratch.first(front.rowCount())) {}
 
   // The number of pivots eliminated, and so the place of the next candidate.
   int next() const { return next_; }
 
-  // All rows of that candidate's column, up to date.
-  VectorView<T> column() const { return front_.lower.column(next_); }
+  // All rows of that candidate's column, up to date: a copy, which eliminate() stores.
+  VectorView<T> column() {
+    if (!hasCopy_) {
+      std::ranges::copy(front_.lower.column(next_), next_column_.begin());
+      updateCopy();
+      hasCopy_ = true;
+    }
+    return next_column_;
+  }
 
   // The candidates from next() to end - 1 become the panel.
   void beginPanel(int end) {
@@ -83,27 +94,35 @@ class LUElimination {
   // Takes the diagonal element of column() as the pivot.
   void eliminate() {
     const std::span<T> pivotColumn = front_.lower.column(next_);
-    const T reciprocal = T(1) / pivotColumn[next_];
+    column();
+    const T reciprocal = T(1) / next_column_[next_];
+    std::ranges::copy(next_column_.first(next_ + 1), pivotColumn.begin());
+    std::ranges::transform(next_column_.subspan(next_ + 1), pivotColumn.begin() + next_ + 1,
+                           [&](T x) { return x * reciprocal; });
+    hasCopy_ = false;
     ++next_;
-    for (T& multiplier : pivotColumn.subspan(next_)) multiplier *= reciprocal;
     if (next_ == panelEnd_) return;
-    updateNextColumn();
     if (next_ - panelDone_ == kWindow) updatePanel();
   }
 
   // Exchanges the next candidate's row with a later pivot row.
-  void swapRow(int other) { SwapLUPivotRows(front_, next_, other); }
+  void swapRow(int other) {
+    SwapLUPivotRows(front_, next_, other);
+    if (hasCopy_) std::swap(next_column_[next_], next_column_[other]);
+  }
 
-  // Exchanges the next candidate, row and column, with a later one of the panel.
+  // Exchanges the next candidate, row and column, with a later one of the panel. Its copy is
+  // dropped, and it keeps the updates that it had.
   void swapCandidate(int other) {
-    updatePanel();
+    hasCopy_ = false;
     if (other == next_) return;
     swapRow(other);
     std::swap(front_.columns.permutation[next_], front_.columns.permutation[other]);
     std::ranges::swap_ranges(front_.lower.column(next_), front_.lower.column(other));
   }
 
-  void updatePanel() { updateColumns(std::exchange(panelDone_, next_), next_ + 1, panelEnd_); }
+  // Brings the panel's columns up to date. A copy of the next one stays valid.
+  void updatePanel() { updateColumns(std::exchange(panelDone_, next_), next_, panelEnd_); }
 
   void updateUpper() {
     const int first = std::exchange(upperDone_, next_);
@@ -131,29 +150,38 @@ class LUElimination {
   static constexpr int kWindow = 16;
   static constexpr int kWorkWorthCalls = 48;  // Multiply-adds; fewer are quicker in a plain loop.
 
-  void updateNextColumn() const {
+  // Applies the pivots that the panel's columns lack to the copy of the next one.
+  void updateCopy() const {
     const MatrixView<T> a = front_.lower;
+    const std::span<T> x = next_column_;
     if ((next_ - panelDone_) * int64_t{a.rows() - next_} >= kWorkWorthCalls)
-      return updateColumns(panelDone_, next_, next_ + 1);
+      return update(panelDone_, MatrixView<T>(x.data(), a.rows(), 1));
     for (int i = panelDone_ + 1; i < a.rows(); ++i) {
-      T value = a(i, next_);
-      for (int p = panelDone_; p < std::min(i, next_); ++p) value -= a(i, p) * a(p, next_);
-      a(i, next_) = value;
+      T value = x[i];
+      for (int p = panelDone_; p < std::min(i, next_); ++p) value -= a(i, p) * x[p];
+      x[i] = value;
     }
   }
 
   // Applies the pivots from firstPivot on to the columns from begin to end - 1.
   void updateColumns(int firstPivot, int begin, int end) const {
+    if (begin < end) update(firstPivot, front_.lower.columnBlock(begin, end - begin));
+  }
+
+  // Applies the pivots from firstPivot on to columns with the rows of the front.
+  void update(int firstPivot, MatrixView<T> columns) const {
     const int count = next_ - firstPivot;
-    if (count == 0 || begin >= end) return;
+    if (count == 0) return;
     const MatrixView<T> rows = front_.lower.trailing(firstPivot, 0);
     const auto [l11, l21] = rows.columnBlock(firstPivot, count).splitRows(count);
-    const auto [u12, a22] = rows.columnBlock(begin, end - begin).splitRows(count);
+    const auto [u12, a22] = columns.trailing(firstPivot, 0).splitRows(count);
     if (count > 1) dense::Trsm(CblasLeft, CblasLower, CblasNoTrans, CblasUnit, l11, u12);
     dense::Gemm(CblasNoTrans, CblasNoTrans, -1, l21, u12, 1, a22);
   }
 
   const LUFront<T>& front_;
+  const std::span<T> next_column_;
+  bool hasCopy_ = false;
   int next_ = 0;
   int panelBegin_ = 0;
   int panelEnd_ = 0;

@@ -39,6 +39,8 @@ class Selection {
     forEachContributed(visit);
   }
 
+  int delayedCount() const { return axis_.pivotCount - firstDelayed_; }
+
   // Marks a slice as gone. Returns whether that leaves nothing of the contribution.
   bool take() const {
     if (!isSlice_) return false;
@@ -71,56 +73,85 @@ class Selection {
   int end_;
 };
 
-// Rows below the source's pivots, counted from there, by the part of the target that they land in.
-struct RowRoutes {
-  std::span<const LURoute> toPivotRows;
-  std::span<const LURoute> toOtherRows;  // Counted from below the target's pivots.
+// Routes along one axis by the part of the target that they land in, with `from` counted from
+// `origin`.
+struct SplitRoutes {
+  std::span<const LURoute> toPivots;
+  std::span<const LURoute> toOthers;  // Counted from the target's first place after its pivots.
 };
 
-RowRoutes RouteRows(const Selection& rows, int sourcePivots, int targetPivots,
-                    std::span<LURoute> scratch) {
-  int pivotRows = 0;
-  int otherRows = 0;
-  rows.forEachContributed([&](LURoute row) {
-    if (row.to < targetPivots) {
-      scratch[pivotRows++] = {row.from - sourcePivots, row.to};
+SplitRoutes Split(const auto& forEachRoute, int origin, int targetPivots,
+                  std::span<LURoute> scratch) {
+  int pivots = 0;
+  int others = 0;
+  forEachRoute([&](LURoute route) {
+    if (route.to < targetPivots) {
+      scratch[pivots++] = {route.from - origin, route.to};
     } else {
-      scratch[targetPivots + otherRows++] = {row.from - sourcePivots, row.to - targetPivots};
+      scratch[targetPivots + others++] = {route.from - origin, route.to - targetPivots};
     }
   });
-  return {scratch.first(pivotRows), scratch.subspan(targetPivots, otherRows)};
+  return {scratch.first(pivots), scratch.subspan(targetPivots, others)};
 }
 
 template <Element T>
-void ScatterAdd(std::span<const LURoute> routes, std::span<T> from, auto to) {
+void ScatterAdd(std::span<const LURoute> routes, std::span<const T> from, auto to) {
   for (const LURoute route : routes) to[route.to] += from[route.from];
 }
 
+// Adds a column of the source into column `to` of the target, along the routed rows.
 template <Element T>
-void AddSelection(const Selection& rows, const Selection& columns, const LUFront<T>& source,
+void AddColumn(const LUFront<T>& front, int to, const SplitRoutes& rows, std::span<const T> from) {
+  const int k = front.pivotCount;
+  if (to < k) {
+    ScatterAdd(rows.toPivots, from, front.lower.column(to));
+    ScatterAdd(rows.toOthers, from, front.lower.column(to).subspan(k));
+  } else {
+    ScatterAdd(rows.toPivots, from, front.upper.row(to - k));
+    if (!rows.toOthers.empty()) ScatterAdd(rows.toOthers, from, front.contribution.column(to - k));
+  }
+}
+
+// Adds a row of the source into row `to` of the target, along the routed columns.
+template <Element T>
+void AddRow(const LUFront<T>& front, int to, const SplitRoutes& columns, std::span<const T> from) {
+  const int k = front.pivotCount;
+  ScatterAdd(columns.toPivots, from, front.lower.row(to));
+  if (to < k) {
+    ScatterAdd(columns.toOthers, from, front.upper.column(to));
+  } else if (!columns.toOthers.empty()) {
+    ScatterAdd(columns.toOthers, from, front.contribution.row(to - k));
+  }
+}
+
+// The source holds its delayed columns by columns, its delayed rows by rows, and its contribution
+// by columns, and each is read in that direction.
+template <Element T>
+void AddSelection(const Selection& rows, const Selection& columns, const LUPassedOn<T>& source,
                   const LUTarget<T>& target) {
   const LUFront<T>& front = target.front;
-  rows.forEachDelayed([&](LURoute row) {
-    columns.forEach(
-        [&](LURoute column) { front(row.to, column.to) += source(row.from, column.from); });
-  });
-
   const int k = front.pivotCount;
-  const RowRoutes routes = RouteRows(rows, source.pivotCount, k, target.scratch);
-  if (routes.toPivotRows.empty() && routes.toOtherRows.empty()) return;
-  columns.forEach([&](LURoute column) {
-    const std::span<T> values = column.from < source.pivotCount
-                                    ? source.lower.column(column.from).subspan(source.pivotCount)
-                                    : source.contribution.column(column.from - source.pivotCount);
-    if (column.to < k) {
-      ScatterAdd(routes.toPivotRows, values, front.lower.column(column.to));
-      ScatterAdd(routes.toOtherRows, values, front.lower.column(column.to).subspan(k));
-    } else {
-      ScatterAdd(routes.toPivotRows, values, front.upper.row(column.to - k));
-      if (!routes.toOtherRows.empty())
-        ScatterAdd(routes.toOtherRows, values, front.contribution.column(column.to - k));
-    }
-  });
+  if (columns.delayedCount() > 0) {
+    const SplitRoutes allRows =
+        Split([&](auto visit) { rows.forEach(visit); }, source.firstDelayed(), k, target.scratch);
+    columns.forEachDelayed([&](LURoute column) {
+      AddColumn(front, column.to, allRows, source.delayedColumn(column.from));
+    });
+  }
+
+  const SplitRoutes otherRows = Split([&](auto visit) { rows.forEachContributed(visit); },
+                                      source.pivotCount(), k, target.scratch);
+  if (!otherRows.toPivots.empty() || !otherRows.toOthers.empty()) {
+    columns.forEachContributed([&](LURoute column) {
+      AddColumn(front, column.to, otherRows, source.contributionColumn(column.from));
+    });
+  }
+  if (rows.delayedCount() > 0) {
+    const SplitRoutes otherColumns = Split([&](auto visit) { columns.forEachContributed(visit); },
+                                           source.pivotCount(), k, target.columnScratch);
+    rows.forEachDelayed(
+        [&](LURoute row) { AddRow(front, row.to, otherColumns, source.delayedRow(row.from)); });
+  }
 }
 
 }  // namespace
@@ -130,16 +161,12 @@ void ExtendAdd(const LUFactor<T>& factor, const LUUpdate& update, LUContribution
                const LUTarget<T>& target) {
   if (!blocks[update.source]) return;
   LUContributionBlock<T>& block = *blocks[update.source];
-  LUFront<T> source = factor.front(update.source);
-  if (block.values) {
-    source.contribution = {static_cast<T*>(block.values.data()),
-                           source.rowCount() - source.pivotCount, source.upper.rows()};
-  }
+  const LUFront<T> source = factor.front(update.source);
   const Selection rows(LUAxis::kRows, update, source, block, target.maps);
   const Selection columns(LUAxis::kColumns, update, source, block, target.maps);
 
   LockContributionBlock(block);
-  AddSelection(rows, columns, source, target);
+  AddSelection(rows, columns, LUPassedOn<T>(source, block), target);
   const bool exhausted = rows.take() || columns.take();
   UnlockContributionBlock(block);
 

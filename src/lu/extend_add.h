@@ -21,7 +21,8 @@ template <Element T>
 struct LUTarget {
   const LUFront<T>& front;
   const LUFrontMaps& maps;
-  std::span<LURoute> scratch;  // One for each row of the front.
+  std::span<LURoute> scratch;        // One for each row of the front,
+  std::span<LURoute> columnScratch;  // and one for each column.
 };
 
 // Carries out one entry of the target's update list, and releases what no later front will need of

@@ -25,36 +25,37 @@ struct LUFactor {
   ErrorFrame errors() const { return ErrorFrame(symbolic.options.errorHandler); }
 
   // The front of a supernode without its arrays.
-  LUFront<T> shape(int s) const {
-    const auto stored = [&](const int32_t* counts) { return delaysPivots() ? counts[s] : 0; };
-    const int first = symbolic.supernodeStart[s] * blockSize;
-    const int inherited = stored(storage.inheritedDelayedCounts);
-    const int k = symbolic.width(s) * blockSize + inherited;
-    return {{{first, k, blockSize, stored(storage.extraRowCounts), symbolic.lowerRows(s)},
-             {first, k, blockSize, stored(storage.extraColumnCounts), symbolic.upperColumns(s)}},
-            s,
-            k,
-            inherited,
-            delaysPivots() ? storage.eliminatedCounts[s] : k};
-  }
+  LUFront<T> shape(int s) const { return shape(s, delaysPivots()); }
 
-  CheckedSize blockBytes(const LUFront<T>& front) const {
-    const int64_t k = front.pivotCount;
-    const int64_t indices =
-        permutes() ? 2 * k + front.rows.extraCount + front.columns.extraCount : 0;
-    return CheckedSize(k) * (front.rowCount() - k + front.columnCount()) * sizeof(T) +
+  // The block of its front as the analysis foresaw it, with no pivot delayed.
+  CheckedSize analysedBytes(int s) const { return workingBytes(shape(s, false)); }
+
+  // A block that holds the L and U of `pivots` pivots: the candidates while the front is worked on,
+  // and the eliminated ones once it is factored.
+  CheckedSize blockBytes(const LUFront<T>& front, int pivots) const {
+    const int64_t indices = permutes() ? 2 * int64_t{front.pivotCount} + front.rows.extraCount +
+                                             front.columns.extraCount
+                                       : 0;
+    return CheckedSize(pivots) * (front.rowCount() - pivots + front.columnCount()) * sizeof(T) +
            indices * sizeof(int32_t) + sizeof(LUSupernodeBlock);
   }
+  CheckedSize workingBytes(const LUFront<T>& front) const {
+    return blockBytes(front, front.pivotCount);
+  }
+  CheckedSize factoredBytes(const LUFront<T>& front) const {
+    return blockBytes(front, front.eliminatedCount);
+  }
 
-  // Points a shape at the arrays in its supernode's block.
-  void locate(LUFront<T>& front) const {
+  // Points a shape at the arrays in a block, as they lie while it is worked on (pivots = k) or once
+  // it is factored (pivots = e).
+  void locate(LUFront<T>& front, LUSupernodeBlock* block, int pivots) const {
     const int k = front.pivotCount;
     const auto end = [](MatrixView<T> part) {
       return part.data() + part.stride() * part.columns();
     };
-    front.lower = {reinterpret_cast<T*>(storage.supernodeBlocks[front.supernode] + 1),
-                   front.rowCount(), k};
-    front.upper = {end(front.lower), front.columnCount() - k, k};
+    front.lower = {reinterpret_cast<T*>(block + 1), front.rowCount(), pivots};
+    front.upperInDelayed = {end(front.lower), pivots, k - pivots};
+    front.upper = {end(front.upperInDelayed), front.columnCount() - k, pivots};
     if (!permutes()) return;
     front.rows.permutation = {reinterpret_cast<int32_t*>(end(front.upper)),
                               size_t(k + front.rows.extraCount)};
@@ -62,10 +63,10 @@ struct LUFactor {
                                  size_t(k + front.columns.extraCount)};
   }
 
-  // The front of a supernode that has been factored.
+  // The front of a supernode that has been factored: its block keeps only the factors.
   LUFront<T> front(int s) const {
     LUFront<T> result = shape(s);
-    locate(result);
+    locate(result, storage.supernodeBlocks[s], result.eliminatedCount);
     return result;
   }
 
@@ -103,6 +104,20 @@ struct LUFactor {
   LUFactorStorage<T>& storage;
   NorvFactorizationType type;
   int blockSize;
+
+ private:
+  LUFront<T> shape(int s, bool withDelays) const {
+    const auto stored = [&](const int32_t* counts) { return withDelays ? counts[s] : 0; };
+    const int first = symbolic.supernodeStart[s] * blockSize;
+    const int inherited = stored(storage.inheritedDelayedCounts);
+    const int k = symbolic.width(s) * blockSize + inherited;
+    return {{{first, k, blockSize, stored(storage.extraRowCounts), symbolic.lowerRows(s)},
+             {first, k, blockSize, stored(storage.extraColumnCounts), symbolic.upperColumns(s)}},
+            s,
+            k,
+            inherited,
+            withDelays ? storage.eliminatedCounts[s] : k};
+  }
 };
 
 }  // namespace norv

@@ -10,8 +10,20 @@
 // A pivot that a front delays moves to the front that takes the whole contribution block. It thus
 // comes after the fronts between the two, and those that it touches gain a row or a column.
 //
-// The supernode's block holds `lower`, `upper` and the two permutations, in that order. An *index*
-// is a scalar position in the order of the analysis; a *place* is a row or column of one front.
+// The supernode's block holds `lower`, `upper` and the two permutations, in that order, while the
+// front is worked on. Once it is factored, the block keeps only the factors of the e pivots that it
+// eliminated, and the k - e candidates that it delays travel on in the contribution block alone:
+//
+//              0     e     k             n
+//            0 +-----+-----+-------------+       the block:  lower           m x e
+//              |     | U12 |   upper^T   |                   upperInDelayed  e x (k - e)
+//            e |     +-----+-------------+                   upper           (n - k) x e
+//              |lower|   passed on, with |                   permutations
+//              |     |  the contribution |
+//            m +-----+-------------------+
+//
+// An *index* is a scalar position in the order of the analysis; a *place* is a row or column of one
+// front.
 #pragma once
 
 #include "core/sparse_matrix.h"
@@ -72,6 +84,9 @@ struct LUFrontAxis {
 
 // Once e pivots are eliminated, the first e columns of `lower` hold L below the diagonal, and the
 // first e rows of the front hold U. The candidates from e on are delayed, and are up to date.
+//
+// While the front is worked on, `lower` has a column for each candidate. Once it is factored, it
+// has one for each pivot, and the rows of U in the delayed columns have a place of their own.
 template <Element T>
 struct LUFront : RowsAndColumns<LUFrontAxis> {
   int supernode;
@@ -79,8 +94,9 @@ struct LUFront : RowsAndColumns<LUFrontAxis> {
   int inheritedDelayed;
   int eliminatedCount;
 
-  MatrixView<T> lower = {};         // m x k.
-  MatrixView<T> upper = {};         // (n - k) x k: transposed, and never conjugated.
+  MatrixView<T> lower = {};           // m x k, or m x e once factored.
+  MatrixView<T> upperInDelayed = {};  // Empty, or e x (k - e) once factored.
+  MatrixView<T> upper = {};           // (n - k) x lower's columns: transposed, never conjugated.
   MatrixView<T> contribution = {};  // (m - k) x (n - k). It lasts only until it has been passed on.
 
   int rowCount() const { return rows.size(); }
@@ -93,8 +109,10 @@ struct LUFront : RowsAndColumns<LUFrontAxis> {
     return (*this)[axis].permutation.subspan(eliminatedCount, delayedCount());
   }
 
+  // Once factored, only for elements of L and U.
   T& operator()(int i, int j) const {
-    if (j < pivotCount) return lower(i, j);
+    if (j < lower.columns()) return lower(i, j);
+    if (j < pivotCount) return upperInDelayed(i, j - lower.columns());
     if (i < pivotCount) return upper(j - pivotCount, i);
     return contribution(i - pivotCount, j - pivotCount);
   }

@@ -15,10 +15,16 @@ namespace norv {
 
 // Serves one run over the supernodes, or over some of them, in ascending order. Contribution blocks
 // that are left when it goes are released.
+//
+// A front is worked on in its supernode's block if that is large enough, else in a new one carved
+// from the tail, else in scratch memory that serves the whole run. Once factored, it keeps only its
+// factors: a block carved for it gives back the rest of its room, and factors worked on in scratch
+// move to a block of their size.
 template <Element T>
 class LUFrontBuilder {
  public:
-  // Takes 48 * scalarDimension + 8 * supernodeCount bytes of the workspace. `tail` is where new
+  // Takes (56 + sizeof(T)) * scalarDimension + 8 * supernodeCount bytes of the workspace, and some
+  // for alignment. `tail` is where new
   // supernode blocks are carved as long as they fit; it may be empty.
   LUFrontBuilder(const LUFactor<T>& factor, const NorvMatrix<T>& matrix, Carver& workspace,
                  Carver tail);
@@ -27,26 +33,40 @@ class LUFrontBuilder {
   // own rows and columns. Reports a failed allocation, and then returns nothing.
   std::optional<LUFront<T>> assemble(int s);
 
-  // Adds what the earlier fronts of this run have left for it, and factors it.
+  // Adds what the earlier fronts of this run have left for it, and factors it. The front then
+  // describes the factored block.
   NorvStatusCode eliminate(LUFront<T>& front);
 
   // The places in the front last assembled.
   const LUFrontMaps& maps() const { return maps_; }
 
  private:
+  enum class Workplace { kOwnBlock, kTail, kScratch };
+
   void countDelayedIndices(int s);
-  bool placeBlock(const LUFront<T>& shape);
+  LUSupernodeBlock* placeFront(const LUFront<T>& shape);
   void writePermutations(const LUFront<T>& front) const;
   bool createContribution(LUFront<T>& front);
+  NorvStatusCode keepFactorsOnly(LUFront<T>& front);
+  bool moveFactorsFromScratch(LUFront<T>& front);
+
+  // What the block of s can hold. One in the tail always has the room of its front as analysed.
+  CheckedSize capacity(int s, const LUSupernodeBlock* block) const;
+  LUSupernodeBlock* carve(CheckedSize bytes);
+  void releaseIfApart(LUSupernodeBlock* block) const;
 
   const LUFactor<T> factor_;
   const LUSymbolicRecord& symbolic_;
   const NorvMatrix<T>& matrix_;
   Carver tail_;
+  Allocation scratch_;
+  Workplace workplace_ = Workplace::kOwnBlock;
+  LUSupernodeBlock* workBlock_ = nullptr;
   LUContributionTable<T> blocks_;
   LUFrontMaps maps_;
   RowsAndColumns<DelayedIndexList> extra_;
-  std::span<LURoute> routes_;
+  RowsAndColumns<std::span<LURoute>> routes_;
+  std::span<T> kernelScratch_;
   int diagonalBlock_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // The partial LU factorization of an assembled front, by three pivoting strategies. Each kernel
 // returns the number of pivots that it eliminated, and subtracts their products from the
-// contribution. None ever divides by zero.
+// contribution. None ever divides by zero. The scratch has room for a column of the front.
 #pragma once
 
 #include "lu/front.h"
@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace norv {
 
@@ -25,15 +26,18 @@ bool IsNaN(T x) {
 
 // Pivots on the diagonal. Gives up at a zero or a NaN.
 template <Element T>
-int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules& rules);
+int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules& rules,
+                            std::span<T> scratch);
 
 // Pivots on the largest of the pivot rows. If that is negligible, a small number takes its place.
 template <Element T>
-int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rules);
+int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rules,
+                               std::span<T> scratch);
 
 // Eliminates the candidates that are large enough against their whole column, and delays the rest.
 template <Element T>
-int FactorLUFrontThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules);
+int FactorLUFrontThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules,
+                                   std::span<T> scratch);
 
 // By factorization type, counted from NorvFactorizationLUNoPivoting.
 template <Element T>

@@ -11,8 +11,8 @@ namespace {
 
 // choosePivot puts the pivot of the next column on its diagonal.
 template <Element T>
-int EliminateInOrder(const LUFront<T>& front, auto choosePivot) {
-  LUElimination<T> elimination(front);
+int EliminateInOrder(const LUFront<T>& front, std::span<T> scratch, auto choosePivot) {
+  LUElimination<T> elimination(front, scratch);
   while (elimination.next() < front.pivotCount) {
     const int end = std::min(elimination.next() + kLUPanelWidth, front.pivotCount);
     elimination.beginPanel(end);
@@ -29,13 +29,14 @@ int EliminateInOrder(const LUFront<T>& front, auto choosePivot) {
 }  // namespace
 
 template <Element T>
-int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules&) {
-  return EliminateInOrder(front, [](LUElimination<T>&) {});
+int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules&, std::span<T> scratch) {
+  return EliminateInOrder(front, scratch, [](LUElimination<T>&) {});
 }
 
 template <Element T>
-int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rules) {
-  return EliminateInOrder(front, [&](LUElimination<T>& elimination) {
+int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rules,
+                               std::span<T> scratch) {
+  return EliminateInOrder(front, scratch, [&](LUElimination<T>& elimination) {
     const int c = elimination.next();
     const VectorView<T> column = elimination.column();
     if (!IsNegligible(column, c, front.pivotCount, rules.zeroThreshold))
@@ -45,9 +46,9 @@ int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rule
   });
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                             \
-  template int FactorLUFrontNoPivoting(const LUFront<T>&, const LUPivotRules&); \
-  template int FactorLUFrontLocalPivoting(const LUFront<T>&, const LUPivotRules&);
+#define NORV_INSTANTIATE(T, Suffix)                                                           \
+  template int FactorLUFrontNoPivoting(const LUFront<T>&, const LUPivotRules&, std::span<T>); \
+  template int FactorLUFrontLocalPivoting(const LUFront<T>&, const LUPivotRules&, std::span<T>);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

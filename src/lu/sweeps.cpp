@@ -3,8 +3,8 @@
 // through one and backward through the transpose of the other. Pivoting and delays show only in the
 // indices.
 //
-//   [ L11\U11  U12  U13 ]      U12 lies in the delayed columns of `lower`,
-//   [   L21             ]      and U13 is the transpose of the first e columns of `upper`.
+//   [ L11\U11  U12  U13 ]      U12 lies in the delayed columns, in upperInDelayed,
+//   [   L21             ]      and U13 is the transpose of `upper`.
 
 #include "lu/sweeps.h"
 
@@ -58,7 +58,8 @@ class Trapezoid {
   // Solves for the first e rows of x, and subtracts their products from the others.
   void forward(MatrixView<T> x) const {
     if (kIsL) return dense::TrapezoidForward(CblasUnit, front_.lower.columnBlock(0, e_), x);
-    const auto [u11, u12] = front_.lower.rowBlock(0, e_).splitColumns(e_);
+    const MatrixView<T> u11 = front_.lower.rowBlock(0, e_);
+    const MatrixView<T> u12 = front_.upperInDelayed;
     const auto [x1, rest] = x.splitRows(e_);
     const auto [x2, x3] = rest.splitRows(u12.columns());
     dense::Trsm(CblasLeft, CblasUpper, CblasTrans, CblasNonUnit, u11, x1);
@@ -74,7 +75,8 @@ class Trapezoid {
       dense::Gemm(CblasTrans, CblasNoTrans, -1, l21, rest, 1, x1);
       return dense::Trsm(CblasLeft, CblasLower, CblasTrans, CblasUnit, l11, x1);
     }
-    const auto [u11, u12] = front_.lower.rowBlock(0, e_).splitColumns(e_);
+    const MatrixView<T> u11 = front_.lower.rowBlock(0, e_);
+    const MatrixView<T> u12 = front_.upperInDelayed;
     const auto [x2, x3] = rest.splitRows(u12.columns());
     if (!u12.empty()) dense::Gemm(CblasNoTrans, CblasNoTrans, -1, u12, x2, 1, x1);
     dense::Gemm(CblasTrans, CblasNoTrans, -1, bottom(), x3, 1, x1);

@@ -17,8 +17,8 @@ namespace {
 template <Element T>
 class ThresholdPivoting {
  public:
-  ThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules)
-      : front_(front), rules_(rules), elimination_(front) {}
+  ThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules, std::span<T> scratch)
+      : front_(front), rules_(rules), elimination_(front, scratch) {}
 
   int run() {
     while (left() > kLUPanelWidth && factorLUPanelThresholdPivoting()) continue;
@@ -74,7 +74,7 @@ class ThresholdPivoting {
     return progress;
   }
 
-  ColumnTest testColumn() const {
+  ColumnTest testColumn() {
     const int c = elimination_.next();
     const VectorView<T> column = elimination_.column();
     const double diagonal = std::abs(column[c]);
@@ -107,11 +107,11 @@ class ThresholdPivoting {
   // The unknown drops out of the system, and the solve sets it to zero.
   void eliminateWithInfinitePivot() {
     const int c = elimination_.next();
-    const MatrixView<T> rest = front_.lower.trailing(c, c);
-    rest.columnBlock(0, 1).fill(0);
-    rest.rowBlock(0, 1).fill(0);
+    const VectorView<T> column = elimination_.column();
+    for (int i = c + 1; i < column.size(); ++i) column[i] = 0;
+    column[c] = std::numeric_limits<Real<T>>::infinity();
+    front_.lower.trailing(c, c + 1).rowBlock(0, 1).fill(0);
     front_.upper.columnBlock(c, 1).fill(0);
-    rest(0, 0) = std::numeric_limits<Real<T>>::infinity();
     elimination_.eliminate();
   }
 
@@ -124,12 +124,13 @@ class ThresholdPivoting {
 }  // namespace
 
 template <Element T>
-int FactorLUFrontThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules) {
-  return ThresholdPivoting<T>(front, rules).run();
+int FactorLUFrontThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules,
+                                   std::span<T> scratch) {
+  return ThresholdPivoting<T>(front, rules, scratch).run();
 }
 
 #define NORV_INSTANTIATE(T, Suffix) \
-  template int FactorLUFrontThresholdPivoting(const LUFront<T>&, const LUPivotRules&);
+  template int FactorLUFrontThresholdPivoting(const LUFront<T>&, const LUPivotRules&, std::span<T>);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -97,12 +97,14 @@ void CompareWithPlainElimination(int kernel, Dense values, int k, double thresho
                             0,
                             0,
                             {lower.data(), m, k},
+                            {},
                             {upper.data(), n - k, k},
                             {contribution.data(), m - k, n - k}};
   for (int i = 0; i < m * n; ++i) front(i % m, i / m) = Narrow<T>(values(i % m, i / m));
 
   plain.factor(kernel, threshold);
-  ASSERT_EQ(kLUFrontKernelTable<T>[kernel](front, {threshold, kZero, true}), plain.e);
+  std::vector<T> scratch(m);
+  ASSERT_EQ(kLUFrontKernelTable<T>[kernel](front, {threshold, kZero, true}, scratch), plain.e);
   ASSERT_EQ(rows, plain.rows);
   ASSERT_EQ(columns, plain.columns);
   for (int i = 0; i < m * n; ++i) values(i % m, i / m) = front(i % m, i / m);
