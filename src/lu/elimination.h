@@ -17,6 +17,8 @@
 #include "lu/front.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -60,24 +62,77 @@ void SwapLUPivotRows(const LUFront<T>& front, int a, int b) {
   std::ranges::swap_ranges(front.upper.column(a), front.upper.column(b));
 }
 
+// Room for one front's kernel: m + k elements and 5k places.
+template <Element T>
+struct LUKernelScratch {
+  std::span<T> values;
+  std::span<int32_t> places;
+};
+
+// Where the rows, or the columns, of the candidates lie, by their places; and the other way round.
+class LUPlaceMap {
+ public:
+  explicit LUPlaceMap(std::span<int32_t> storage)
+      : at_(storage.first(storage.size() / 2)), placeOf_(storage.last(storage.size() / 2)) {
+    std::iota(at_.begin(), at_.end(), 0);
+    std::iota(placeOf_.begin(), placeOf_.end(), 0);
+  }
+
+  int operator[](int place) const { return at_[place]; }
+
+  void swapPlaces(int a, int b) {
+    std::swap(at_[a], at_[b]);
+    placeOf_[at_[a]] = a;
+    placeOf_[at_[b]] = b;
+  }
+
+  // Moves the data of a place to where it belongs, by exchanging it with what lies there:
+  // exchange(a, b) exchanges the data at a and b.
+  void layOut(int place, auto exchange) {
+    const int from = at_[place];
+    if (from == place) return;
+    exchange(place, from);
+    const int displaced = placeOf_[place];
+    at_[displaced] = from;
+    placeOf_[from] = displaced;
+    at_[place] = place;
+    placeOf_[place] = place;
+  }
+
+ private:
+  std::span<int32_t> at_;
+  std::span<int32_t> placeOf_;
+};
+
+// A refused candidate, row and column, goes behind the others that its panel has yet to try. That
+// is done on the places alone: the rows and columns of the candidates lie where they lie, and data
+// moves only for a pivot, which comes to the front. So refusals cost nothing, however many there
+// are. Once all are tried, the refused ones are laid out in the order of their places.
 template <Element T>
 class LUElimination {
  public:
-  // `scratch` has room for a column of the front.
-  LUElimination(const LUFront<T>& front, std::span<T> scratch)
-      : front_(front), next_column_(scratch.first(front.rowCount())) {}
+  LUElimination(const LUFront<T>& front, const LUKernelScratch<T>& scratch)
+      : front_(front),
+        k_(front.pivotCount),
+        copy_(scratch.values.first(front.rowCount())),
+        gathered_(scratch.values.subspan(front.rowCount(), k_)),
+        rows_(scratch.places.first(2 * size_t(k_))),
+        columns_(scratch.places.subspan(2 * size_t(k_), 2 * size_t(k_))),
+        gatheredIndices_(scratch.places.subspan(4 * size_t(k_), k_)) {}
 
   // The number of pivots eliminated, and so the place of the next candidate.
   int next() const { return next_; }
 
-  // All rows of that candidate's column, up to date: a copy, which eliminate() stores.
+  // All rows of that candidate's column, up to date, with the candidates' rows in the order of
+  // their places: a copy, which eliminate() stores.
   VectorView<T> column() {
     if (!hasCopy_) {
-      std::ranges::copy(front_.lower.column(next_), next_column_.begin());
+      std::ranges::copy(front_.lower.column(columns_[next_]), copy_.begin());
       updateCopy();
+      if (rowsMoved_) gatherRows(copy_, gathered_);
       hasCopy_ = true;
     }
-    return next_column_;
+    return copy_;
   }
 
   // The candidates from next() to end - 1 become the panel.
@@ -88,48 +143,70 @@ class LUElimination {
 
   void endPanel() {
     updatePanel();
-    updateColumns(panelBegin_, panelEnd_, front_.pivotCount);
+    updateColumns(panelBegin_, panelEnd_, k_);
   }
 
   // Takes the diagonal element of column() as the pivot.
   void eliminate() {
-    const std::span<T> pivotColumn = front_.lower.column(next_);
     column();
-    const T reciprocal = T(1) / next_column_[next_];
-    std::ranges::copy(next_column_.first(next_ + 1), pivotColumn.begin());
-    std::ranges::transform(next_column_.subspan(next_ + 1), pivotColumn.begin() + next_ + 1,
-                           [&](T x) { return x * reciprocal; });
+    rows_.layOut(next_, [&](int a, int b) { SwapLUPivotRows(front_, a, b); });
+    columns_.layOut(next_, [&](int a, int b) { swapColumns(a, b); });
+    const std::span<T> pivotColumn = front_.lower.column(next_);
+    const T reciprocal = T(1) / copy_[next_];
+    std::copy_n(copy_.begin(), next_ + 1, pivotColumn.begin());
+    for (int i = next_ + 1; i < k_; ++i) pivotColumn[rows_[i]] = copy_[i] * reciprocal;
+    for (int i = k_; i < std::ssize(copy_); ++i) pivotColumn[i] = copy_[i] * reciprocal;
     hasCopy_ = false;
     ++next_;
     if (next_ == panelEnd_) return;
     if (next_ - panelDone_ == kWindow) updatePanel();
   }
 
-  // Exchanges the next candidate's row with a later pivot row.
+  // Exchanges the places of the next candidate's row and a later pivot row.
   void swapRow(int other) {
-    SwapLUPivotRows(front_, next_, other);
-    if (hasCopy_) std::swap(next_column_[next_], next_column_[other]);
+    if (other == next_) return;
+    rows_.swapPlaces(next_, other);
+    rowsMoved_ = true;
+    if (hasCopy_) std::swap(copy_[next_], copy_[other]);
   }
 
-  // Exchanges the next candidate, row and column, with a later one of the panel. Its copy is
-  // dropped, and it keeps the updates that it had.
+  // Exchanges the places of the next candidate, row and column, and a later one of the panel. Its
+  // copy is dropped, and it keeps the updates that it had.
   void swapCandidate(int other) {
     hasCopy_ = false;
-    if (other == next_) return;
     swapRow(other);
-    std::swap(front_.columns.permutation[next_], front_.columns.permutation[other]);
-    std::ranges::swap_ranges(front_.lower.column(next_), front_.lower.column(other));
+    columns_.swapPlaces(next_, other);
   }
 
   // Brings the panel's columns up to date. A copy of the next one stays valid.
   void updatePanel() { updateColumns(std::exchange(panelDone_, next_), next_, panelEnd_); }
 
+  // Whether the next candidate's row is negligible in the other candidates' columns and in
+  // upper. Brings both up to date.
+  bool rowIsNegligible(double zeroThreshold) {
+    updatePanel();
+    const int row = rows_[next_];
+    for (int j = next_; j < k_; ++j) {
+      if (j != columns_[next_] && !(std::abs(front_.lower(row, j)) < zeroThreshold)) return false;
+    }
+    updateUpper();
+    return IsNegligible<T>(front_.upper.column(row), 0, front_.upper.rows(), zeroThreshold);
+  }
+
+  // Clears what rowIsNegligible has tested.
+  void clearRow() {
+    const int row = rows_[next_];
+    for (int j = next_; j < k_; ++j) {
+      if (j != columns_[next_]) front_.lower(row, j) = 0;
+    }
+    std::ranges::fill(front_.upper.column(row), T(0));
+  }
+
   void updateUpper() {
     const int first = std::exchange(upperDone_, next_);
     const int count = next_ - first;
     if (count == 0 || front_.upper.empty()) return;
-    const auto [l11, l21] =
-        front_.lower.block(first, first, front_.pivotCount - first, count).splitRows(count);
+    const auto [l11, l21] = front_.lower.block(first, first, k_ - first, count).splitRows(count);
     const auto [u1, a2] = front_.upper.trailing(0, first).splitColumns(count);
     dense::Trsm(CblasRight, CblasLower, CblasTrans, CblasUnit, l11, u1);
     dense::Gemm(CblasNoTrans, CblasTrans, -1, u1, l21, 1, a2);
@@ -139,10 +216,10 @@ class LUElimination {
   int finish() {
     updateUpper();
     if (front_.hasContribution()) {
-      dense::Gemm(CblasNoTrans, CblasTrans, -1,
-                  front_.lower.trailing(front_.pivotCount, 0).columnBlock(0, next_),
+      dense::Gemm(CblasNoTrans, CblasTrans, -1, front_.lower.trailing(k_, 0).columnBlock(0, next_),
                   front_.upper.columnBlock(0, next_), 1, front_.contribution);
     }
+    layOutRefused();
     return next_;
   }
 
@@ -150,10 +227,35 @@ class LUElimination {
   static constexpr int kWindow = 16;
   static constexpr int kWorkWorthCalls = 48;  // Multiply-adds; fewer are quicker in a plain loop.
 
+  void swapColumns(int a, int b) const {
+    std::swap(front_.columns.permutation[a], front_.columns.permutation[b]);
+    std::ranges::swap_ranges(front_.lower.column(a), front_.lower.column(b));
+  }
+
+  // Puts the rows of the untried and refused candidates of x in the order of their places.
+  template <typename X>
+  void gatherRows(std::span<X> x, std::span<X> buffer) const {
+    for (int i = next_; i < k_; ++i) buffer[i] = x[rows_[i]];
+    std::copy(buffer.begin() + next_, buffer.end(), x.begin() + next_);
+  }
+
+  void layOutRefused() {
+    if (rowsMoved_) {
+      for (int j = 0; j < k_; ++j) gatherRows(front_.lower.column(j), gathered_);
+      gatherRows(front_.rows.permutation, gatheredIndices_);
+      for (int i = next_; i < k_; ++i) {
+        rows_.layOut(i, [&](int a, int b) {
+          std::ranges::swap_ranges(front_.upper.column(a), front_.upper.column(b));
+        });
+      }
+    }
+    for (int i = next_; i < k_; ++i) columns_.layOut(i, [&](int a, int b) { swapColumns(a, b); });
+  }
+
   // Applies the pivots that the panel's columns lack to the copy of the next one.
   void updateCopy() const {
     const MatrixView<T> a = front_.lower;
-    const std::span<T> x = next_column_;
+    const std::span<T> x = copy_;
     if ((next_ - panelDone_) * int64_t{a.rows() - next_} >= kWorkWorthCalls)
       return update(panelDone_, MatrixView<T>(x.data(), a.rows(), 1));
     for (int i = panelDone_ + 1; i < a.rows(); ++i) {
@@ -180,7 +282,14 @@ class LUElimination {
   }
 
   const LUFront<T>& front_;
-  const std::span<T> next_column_;
+  const int k_;
+  const std::span<T> copy_;
+  const std::span<T> gathered_;  // By place.
+  LUPlaceMap rows_;
+  LUPlaceMap columns_;
+  const std::span<int32_t> gatheredIndices_;
+  bool rowsMoved_ = false;  // Whether a pivot row may lie elsewhere than at its place.
+
   bool hasCopy_ = false;
   int next_ = 0;
   int panelBegin_ = 0;

@@ -1,6 +1,7 @@
 #include "lu/front_builder.h"
 
 #include "core/allocation.h"
+#include "core/reported_allocation.h"
 #include "lu/assembly.h"
 #include "lu/kernels.h"
 
@@ -65,8 +66,7 @@ LUFrontBuilder<T>::LUFrontBuilder(const LUFactor<T>& factor, const NorvMatrix<T>
       extra_{{workspace, int(symbolic_.scalarDimension)},
              {workspace, int(symbolic_.scalarDimension)}},
       routes_{workspace.take<LURoute>(symbolic_.scalarDimension),
-              workspace.take<LURoute>(symbolic_.scalarDimension)},
-      kernelScratch_(workspace.take<T>(symbolic_.scalarDimension)) {}
+              workspace.take<LURoute>(symbolic_.scalarDimension)} {}
 
 template <Element T>
 std::optional<LUFront<T>> LUFrontBuilder<T>::assemble(int s) {
@@ -95,12 +95,14 @@ NorvStatusCode LUFrontBuilder<T>::eliminate(LUFront<T>& front) {
   for (int64_t e = updates.begin; e < updates.end; ++e)
     ExtendAdd(factor_, symbolic_.update(e), blocks_, {front, maps_, routes_.rows, routes_.columns});
 
+  const std::optional<LUKernelScratch<T>> scratch = kernelScratch(front);
+  if (!scratch) return NorvStatusIncomplete;
   const NorvNumericFactorOptions& options = factor_.storage.options;
   const LUPivotRules rules = {
       options.pivotThreshold, options.zeroThreshold,
       factor_.delaysPivots() && symbolic_.wholeBlockConsumer(s) < symbolic_.supernodeCount};
-  front.eliminatedCount = kLUFrontKernelTable<T>[factor_.type - NorvFactorizationLUNoPivoting](
-      front, rules, kernelScratch_);
+  front.eliminatedCount =
+      kLUFrontKernelTable<T>[factor_.type - NorvFactorizationLUNoPivoting](front, rules, *scratch);
   if (factor_.delaysPivots()) factor_.storage.eliminatedCounts[s] = front.eliminatedCount;
 
   if (front.delayedCount() > 0) {
@@ -108,6 +110,21 @@ NorvStatusCode LUFrontBuilder<T>::eliminate(LUFront<T>& front) {
     blocks_[s]->shared = true;
   }
   return keepFactorsOnly(front);
+}
+
+template <Element T>
+std::optional<LUKernelScratch<T>> LUFrontBuilder<T>::kernelScratch(const LUFront<T>& front) {
+  const int k = front.pivotCount;
+  const CheckedSize elements = CheckedSize(front.rowCount()) + k;
+  const CheckedSize bytes =
+      elements * sizeof(T) + CheckedSize(k) * 5 * sizeof(int32_t) + alignof(T) + 8;
+  if (CheckedSize(kernelMemory_.size()) < bytes || !kernelMemory_) {
+    kernelMemory_.reset();
+    kernelMemory_ = AllocateOrReport(symbolic_.options, bytes);
+    if (!kernelMemory_) return std::nullopt;
+  }
+  Carver carve(kernelMemory_);
+  return LUKernelScratch<T>{carve.take<T>(elements), carve.take<int32_t>(CheckedSize(k) * 5)};
 }
 
 template <Element T>

@@ -4,6 +4,7 @@
 #include "core/carver.h"
 #include "lu/contribution_block.h"
 #include "lu/delayed_indices.h"
+#include "lu/elimination.h"
 #include "lu/extend_add.h"
 #include "lu/factor.h"
 #include "lu/front_map.h"
@@ -23,8 +24,7 @@ namespace norv {
 template <Element T>
 class LUFrontBuilder {
  public:
-  // Takes (56 + sizeof(T)) * scalarDimension + 8 * supernodeCount bytes of the workspace, and some
-  // for alignment. `tail` is where new
+  // Takes 56 * scalarDimension + 8 * supernodeCount bytes of the workspace. `tail` is where new
   // supernode blocks are carved as long as they fit; it may be empty.
   LUFrontBuilder(const LUFactor<T>& factor, const NorvMatrix<T>& matrix, Carver& workspace,
                  Carver tail);
@@ -47,6 +47,7 @@ class LUFrontBuilder {
   LUSupernodeBlock* placeFront(const LUFront<T>& shape);
   void writePermutations(const LUFront<T>& front) const;
   bool createContribution(LUFront<T>& front);
+  std::optional<LUKernelScratch<T>> kernelScratch(const LUFront<T>& front);
   NorvStatusCode keepFactorsOnly(LUFront<T>& front);
   bool moveFactorsFromScratch(LUFront<T>& front);
 
@@ -66,7 +67,7 @@ class LUFrontBuilder {
   LUFrontMaps maps_;
   RowsAndColumns<DelayedIndexList> extra_;
   RowsAndColumns<std::span<LURoute>> routes_;
-  std::span<T> kernelScratch_;
+  Allocation kernelMemory_;  // Grows to the largest front's needs.
   int diagonalBlock_ = 0;
 };
 

@@ -1,9 +1,9 @@
 // The partial LU factorization of an assembled front, by three pivoting strategies. Each kernel
 // returns the number of pivots that it eliminated, and subtracts their products from the
-// contribution. None ever divides by zero. The scratch has room for a column of the front.
+// contribution. None ever divides by zero.
 #pragma once
 
-#include "lu/front.h"
+#include "lu/elimination.h"
 
 #include <norv/factorization.h>
 
@@ -27,17 +27,17 @@ bool IsNaN(T x) {
 // Pivots on the diagonal. Gives up at a zero or a NaN.
 template <Element T>
 int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules& rules,
-                            std::span<T> scratch);
+                            const LUKernelScratch<T>& scratch);
 
 // Pivots on the largest of the pivot rows. If that is negligible, a small number takes its place.
 template <Element T>
 int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rules,
-                               std::span<T> scratch);
+                               const LUKernelScratch<T>& scratch);
 
 // Eliminates the candidates that are large enough against their whole column, and delays the rest.
 template <Element T>
 int FactorLUFrontThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules,
-                                   std::span<T> scratch);
+                                   const LUKernelScratch<T>& scratch);
 
 // By factorization type, counted from NorvFactorizationLUNoPivoting.
 template <Element T>

@@ -11,7 +11,7 @@ namespace {
 
 // choosePivot puts the pivot of the next column on its diagonal.
 template <Element T>
-int EliminateInOrder(const LUFront<T>& front, std::span<T> scratch, auto choosePivot) {
+int EliminateInOrder(const LUFront<T>& front, const LUKernelScratch<T>& scratch, auto choosePivot) {
   LUElimination<T> elimination(front, scratch);
   while (elimination.next() < front.pivotCount) {
     const int end = std::min(elimination.next() + kLUPanelWidth, front.pivotCount);
@@ -29,13 +29,14 @@ int EliminateInOrder(const LUFront<T>& front, std::span<T> scratch, auto chooseP
 }  // namespace
 
 template <Element T>
-int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules&, std::span<T> scratch) {
+int FactorLUFrontNoPivoting(const LUFront<T>& front, const LUPivotRules&,
+                            const LUKernelScratch<T>& scratch) {
   return EliminateInOrder(front, scratch, [](LUElimination<T>&) {});
 }
 
 template <Element T>
 int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rules,
-                               std::span<T> scratch) {
+                               const LUKernelScratch<T>& scratch) {
   return EliminateInOrder(front, scratch, [&](LUElimination<T>& elimination) {
     const int c = elimination.next();
     const VectorView<T> column = elimination.column();
@@ -46,9 +47,11 @@ int FactorLUFrontLocalPivoting(const LUFront<T>& front, const LUPivotRules& rule
   });
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                                           \
-  template int FactorLUFrontNoPivoting(const LUFront<T>&, const LUPivotRules&, std::span<T>); \
-  template int FactorLUFrontLocalPivoting(const LUFront<T>&, const LUPivotRules&, std::span<T>);
+#define NORV_INSTANTIATE(T, Suffix)                                               \
+  template int FactorLUFrontNoPivoting(const LUFront<T>&, const LUPivotRules&,    \
+                                       const LUKernelScratch<T>&);                \
+  template int FactorLUFrontLocalPivoting(const LUFront<T>&, const LUPivotRules&, \
+                                          const LUKernelScratch<T>&);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -17,7 +17,8 @@ namespace {
 template <Element T>
 class ThresholdPivoting {
  public:
-  ThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules, std::span<T> scratch)
+  ThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules,
+                    const LUKernelScratch<T>& scratch)
       : front_(front), rules_(rules), elimination_(front, scratch) {}
 
   int run() {
@@ -65,7 +66,8 @@ class ThresholdPivoting {
         elimination_.swapRow(*test.pivotRow);
         elimination_.eliminate();
         progress = true;
-      } else if (test.negligible && lastPanel && rowIsNegligible()) {
+      } else if (test.negligible && lastPanel &&
+                 elimination_.rowIsNegligible(rules_.zeroThreshold)) {
         eliminateWithInfinitePivot();
       } else {
         elimination_.swapCandidate(--end);
@@ -96,22 +98,13 @@ class ThresholdPivoting {
     return IsNegligible(line, begin, line.size(), rules_.zeroThreshold);
   }
 
-  bool rowIsNegligible() {
-    const int c = elimination_.next();
-    elimination_.updatePanel();
-    if (!isNegligible(front_.lower.row(c), c + 1)) return false;
-    elimination_.updateUpper();
-    return isNegligible(front_.upper.column(c), 0);
-  }
-
   // The unknown drops out of the system, and the solve sets it to zero.
   void eliminateWithInfinitePivot() {
     const int c = elimination_.next();
     const VectorView<T> column = elimination_.column();
     for (int i = c + 1; i < column.size(); ++i) column[i] = 0;
     column[c] = std::numeric_limits<Real<T>>::infinity();
-    front_.lower.trailing(c, c + 1).rowBlock(0, 1).fill(0);
-    front_.upper.columnBlock(c, 1).fill(0);
+    elimination_.clearRow();
     elimination_.eliminate();
   }
 
@@ -125,12 +118,13 @@ class ThresholdPivoting {
 
 template <Element T>
 int FactorLUFrontThresholdPivoting(const LUFront<T>& front, const LUPivotRules& rules,
-                                   std::span<T> scratch) {
+                                   const LUKernelScratch<T>& scratch) {
   return ThresholdPivoting<T>(front, rules, scratch).run();
 }
 
-#define NORV_INSTANTIATE(T, Suffix) \
-  template int FactorLUFrontThresholdPivoting(const LUFront<T>&, const LUPivotRules&, std::span<T>);
+#define NORV_INSTANTIATE(T, Suffix)                                                   \
+  template int FactorLUFrontThresholdPivoting(const LUFront<T>&, const LUPivotRules&, \
+                                              const LUKernelScratch<T>&);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -29,7 +29,7 @@ NorvStatusCode ApplyChanges(const LUFactor<T>& factor, const NorvMatrix<T>& matr
 }
 
 CheckedSize PartialRefactorWorkspaceBytes(const LUSymbolicRecord& symbolic) {
-  return CheckedSize(symbolic.supernodeCount) * 25 + CheckedSize(symbolic.scalarDimension) * 104 +
+  return CheckedSize(symbolic.supernodeCount) * 25 + CheckedSize(symbolic.scalarDimension) * 88 +
          184;
 }
 

@@ -103,8 +103,10 @@ void CompareWithPlainElimination(int kernel, Dense values, int k, double thresho
   for (int i = 0; i < m * n; ++i) front(i % m, i / m) = Narrow<T>(values(i % m, i / m));
 
   plain.factor(kernel, threshold);
-  std::vector<T> scratch(m);
-  ASSERT_EQ(kLUFrontKernelTable<T>[kernel](front, {threshold, kZero, true}, scratch), plain.e);
+  std::vector<T> scratch(m + k);
+  std::vector<int32_t> places(5 * k);
+  ASSERT_EQ(kLUFrontKernelTable<T>[kernel](front, {threshold, kZero, true}, {scratch, places}),
+            plain.e);
   ASSERT_EQ(rows, plain.rows);
   ASSERT_EQ(columns, plain.columns);
   for (int i = 0; i < m * n; ++i) values(i % m, i / m) = front(i % m, i / m);
