@@ -157,6 +157,34 @@ TEST(LUMemory, FrontsDoNotGrowForCandidatesThatAreNaN) {
   EXPECT_EQ(blocksLeft(NAN, NorvStatusEliminationFailed), blocksLeft(1, NorvStatusSuccess));
 }
 
+// Each candidate fails against its entry in the last row, and is passed on, front by front, to the
+// root. A front keeps only what it eliminated, so the memory is that of a dense factorization, not
+// the cube of the order.
+TEST(LUMemory, DelayedCandidatesAreStoredOnce) {
+  const Watch watch;
+  const int n = 300;
+  Triplets arrow = {n, n};
+  for (int j = 0; j < n; ++j) {
+    for (const int i : {j - 1, j + 1}) {
+      if (0 <= i && i < n - 1) arrow.add(i, j, 0.3);
+    }
+    arrow.add(j, j, j < n - 1 ? 1 : 10);
+    if (j < n - 1) arrow.add(n - 1, j, 3);
+  }
+  NorvSymbolicFactorOptions options = watch.options();
+  options.orderMethod = NorvOrderMethodUser;
+  Sparse<double> a(arrow);
+  const NorvOpaqueSymbolicFactorization symbolic = NorvFactor(83, a.matrix().structure, options);
+  const size_t stated =
+      watch.liveBytes() + symbolic.factorBytesDouble + symbolic.workspaceBytesDouble;
+  const Factored<double> lu(NorvFactor(symbolic, a.matrix(), {.pivotThreshold = 1}));
+  NorvCleanup(symbolic);
+  ASSERT_EQ(lu.statusCode, NorvStatusSuccess);
+  Random random(1);
+  EXPECT_LT(lu.errorOn(arrow, random), 10);
+  EXPECT_LT(watch.peakBytes(), stated + 4 * sizeof(double) * n * n);
+}
+
 TEST(LUMemory, EveryAllocationMayFail) {
   Random random(5);
   auto matrices = EasyThenHard<double>(80, random);

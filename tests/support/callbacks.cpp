@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace norv::test {
@@ -14,7 +15,9 @@ namespace {
 
 struct State {
   std::vector<std::string> messages;
-  std::unordered_set<void*> live;
+  std::unordered_map<void*, size_t> live;  // With their sizes.
+  size_t liveBytes = 0;
+  size_t peakBytes = 0;
   int allocations = 0;
   int refuseAt = -1;
 };
@@ -41,14 +44,19 @@ void* Watch::Allocate(size_t bytes) {
   const std::lock_guard lock(mutex);
   if (state.allocations++ == state.refuseAt) return nullptr;
   void* block = std::memset(std::malloc(bytes), 0xff, bytes);
-  state.live.insert(block);
+  state.live[block] = bytes;
+  state.liveBytes += bytes;
+  state.peakBytes = std::max(state.peakBytes, state.liveBytes);
   return block;
 }
 
 void Watch::Release(void* block) {
   if (!block) return;
   const std::lock_guard lock(mutex);
-  ASSERT_EQ(state.live.erase(block), 1U) << "released a block that is not live";
+  const auto live = state.live.find(block);
+  ASSERT_NE(live, state.live.end()) << "released a block that is not live";
+  state.liveBytes -= live->second;
+  state.live.erase(live);
   std::free(block);
 }
 
@@ -66,6 +74,10 @@ bool Watch::hasRefused() const { return state.refuseAt >= 0 && state.allocations
 int Watch::allocationCount() const { return state.allocations; }
 
 int Watch::liveBlocks() const { return int(state.live.size()); }
+
+size_t Watch::liveBytes() const { return state.liveBytes; }
+
+size_t Watch::peakBytes() const { return state.peakBytes; }
 
 void RefuseEachAllocation(const std::function<NorvStatusCode(const Watch&)>& scenario) {
   for (int successes = 0; !testing::Test::HasFailure(); ++successes) {

@@ -49,6 +49,10 @@ class Watch {
 
   int allocationCount() const;
   int liveBlocks() const;
+
+  // The bytes allocated and not released, now and at most since the watch began.
+  size_t liveBytes() const;
+  size_t peakBytes() const;
 };
 
 // Runs `scenario` with its first allocation refused, then its second, and so on until none is. The
