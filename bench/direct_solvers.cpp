@@ -62,43 +62,15 @@ class Solver {
   NorvOpaqueFactorization_Double factored_ = {};
 };
 
-// Allocation callbacks that follow the live bytes.
-struct Ledger {
-  static void* Allocate(size_t bytes) {
-    const std::lock_guard lock(mutex);
-    void* block = std::malloc(bytes);
-    live += sizes[block] = bytes;
-    peak = std::max(peak, live);
-    return block;
-  }
-
-  static void Release(void* block) {
-    const std::lock_guard lock(mutex);
-    live -= std::exchange(sizes[block], 0);
-    std::free(block);
-  }
-
-  static inline std::mutex mutex;
-  static inline std::unordered_map<void*, size_t> sizes;
-  static inline size_t live = 0;
-  static inline size_t peak = 0;
-};
-
 void MeasureMemory(benchmark::State& state, NorvFactorizationType type, NorvMatrix_Double matrix) {
-  Ledger::peak = 0;
-  size_t stated = 0;
-  BestTime(state, [&] {
-    const NorvOpaqueSymbolicFactorization symbolic = NorvFactor(
-        type, matrix.structure, {.allocate = Ledger::Allocate, .release = Ledger::Release});
-    stated = Ledger::live + symbolic.factorBytesDouble + symbolic.workspaceBytesDouble;
-    NorvCleanup(NorvFactor(symbolic, matrix));
-    NorvCleanup(symbolic);
-  });
+  MemoryUse use;
+  BestTime(state,
+           [&] { use = MeasureFactorMemory(type, matrix, DefaultNumericFactorOptions_Double); });
   const bool delaysPivots =
       type == NorvFactorizationLDLTTPP || type == NorvFactorizationLUThresholdPivoting;
-  state.counters["peak_MiB"] = double(Ledger::peak) / (1 << 20);
-  Report(state, "of_stated", double(Ledger::peak) / double(stated), delaysPivots ? 2 : 1);
-  Require(state, Ledger::live == 0, "memory was not released");
+  state.counters["peak_MiB"] = double(use.peak) / (1 << 20);
+  Report(state, "of_stated", double(use.peak) / double(use.stated), delaysPivots ? 2 : 1);
+  Require(state, Ledger::Live() == 0, "memory was not released");
 }
 
 void MeasureGrowth(benchmark::State& state, Solver& small, Solver& large,
@@ -114,6 +86,17 @@ void MeasureGrowth(benchmark::State& state, Solver& small, Solver& large,
 }
 
 }  // namespace
+
+MemoryUse MeasureFactorMemory(NorvFactorizationType type, NorvMatrix_Double matrix,
+                              const NorvNumericFactorOptions& options) {
+  Ledger::StartPeak();
+  const NorvOpaqueSymbolicFactorization symbolic =
+      NorvFactor(type, matrix.structure, Ledger::kOptions);
+  const size_t stated = Ledger::Live() + symbolic.factorBytesDouble + symbolic.workspaceBytesDouble;
+  NorvCleanup(NorvFactor(symbolic, matrix, options));
+  NorvCleanup(symbolic);
+  return {Ledger::Peak(), stated};
+}
 
 void RegisterBudgets(const std::string& name, NorvFactorizationType type,
                      const std::function<Matrix()>& make, Budget budget) {

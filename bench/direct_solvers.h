@@ -8,6 +8,15 @@
 
 namespace norv::bench {
 
+// The peak of the bytes allocated through the callbacks while a matrix is analysed and factored,
+// and the bytes that the analysis states, with its own.
+struct MemoryUse {
+  size_t peak = 0;
+  size_t stated = 0;
+};
+MemoryUse MeasureFactorMemory(NorvFactorizationType type, NorvMatrix_Double matrix,
+                              const NorvNumericFactorOptions& options);
+
 // Ceilings, as multiples of the yardsticks.
 struct Budget {
   double analysisM;

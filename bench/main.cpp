@@ -1,6 +1,7 @@
 // Every solver against its budget. Takes the flags of Google Benchmark, and --tiny, which shrinks
 // the problems until the run only shows that the program works.
 
+#include "delays.h"
 #include "direct_solvers.h"
 #include "measure.h"
 #include "problems.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
 
   benchmark::AddCustomContext("G_ms", std::to_string(1e3 * YardstickG()));
   RegisterDirectSolvers();
+  RegisterDelays(tiny);
   RegisterUpdates();
   Register("Multiply/Grid3D", 30, 1, MeasureMultiply);
   for (const int threads : {1, 8}) Register("CG/Grid3D", 5, threads, MeasureConjugateGradient);

@@ -2,15 +2,24 @@
 
 #include <cblas.h>
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 namespace norv::bench {
 namespace {
 
 bool anyFailed = false;
+
+std::mutex ledgerMutex;
+std::unordered_map<void*, size_t> ledgerSizes;
+size_t ledgerLive = 0;
+size_t ledgerPeak = 0;
 
 double TimeOnce(const Action& action) {
   const auto start = std::chrono::steady_clock::now();
@@ -84,6 +93,41 @@ void Register(const std::string& name, int runs, int threads,
       ->Iterations(runs)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+}
+
+void* Ledger::Allocate(size_t bytes) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  void* block = nullptr;
+  if (bytes >= 2 * kHugePage) {
+    if (posix_memalign(&block, kHugePage, bytes) == 0) madvise(block, bytes, MADV_HUGEPAGE);
+  } else {
+    block = std::malloc(bytes);
+  }
+  const std::lock_guard lock(ledgerMutex);
+  ledgerLive += ledgerSizes[block] = bytes;
+  ledgerPeak = std::max(ledgerPeak, ledgerLive);
+  return block;
+}
+
+void Ledger::Release(void* block) {
+  const std::lock_guard lock(ledgerMutex);
+  ledgerLive -= std::exchange(ledgerSizes[block], 0);
+  std::free(block);
+}
+
+void Ledger::StartPeak() {
+  const std::lock_guard lock(ledgerMutex);
+  ledgerPeak = ledgerLive;
+}
+
+size_t Ledger::Live() {
+  const std::lock_guard lock(ledgerMutex);
+  return ledgerLive;
+}
+
+size_t Ledger::Peak() {
+  const std::lock_guard lock(ledgerMutex);
+  return ledgerPeak;
 }
 
 }  // namespace norv::bench

@@ -35,4 +35,18 @@ bool AnyFailed();
 void Register(const std::string& name, int runs, int threads,
               std::function<void(benchmark::State&)> body);
 
+// Allocation callbacks that follow the live bytes. Like the library's own, they ask for huge pages
+// for large blocks.
+struct Ledger {
+  static void* Allocate(size_t bytes);
+  static void Release(void* block);
+
+  // Sets the peak to what is live now.
+  static void StartPeak();
+  static size_t Live();
+  static size_t Peak();
+
+  static constexpr NorvSymbolicFactorOptions kOptions = {.allocate = Allocate, .release = Release};
+};
+
 }  // namespace norv::bench

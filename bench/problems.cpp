@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <random>
+#include <set>
 
 namespace norv::bench {
 namespace {
@@ -83,6 +86,34 @@ Matrix Arrow(int n) {
 Matrix WideBand(int n) {
   return ByColumns(n, n + 2, [&](int j, auto add) {
     for (int i = std::max(j - 2, 0); i < std::min(j + 1, n); ++i) add(i, i == j - 1 ? 4 : -1);
+  });
+}
+
+Matrix CircuitLike(int n) {
+  std::mt19937_64 random(1);
+  const auto below = [&](int count) { return int(random() % uint64_t(count)); };
+  const auto chance = [&](double p) { return double(random() >> 11) * 0x1p-53 < p; };
+  std::vector<std::set<int>> rowsOf(n);
+  for (int j = 0; j < n; ++j) rowsOf[j] = {j, below(n), below(n)};
+  for (int k = 0; k < 3; ++k) {
+    const int row = below(n);
+    for (int j = 0; j < n; ++j) {
+      if (chance(0.3)) rowsOf[j].insert(row);
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    std::set<int>& column = rowsOf[below(n)];
+    for (int i = 0; i < n; ++i) {
+      if (chance(0.3)) column.insert(i);
+    }
+  }
+  std::vector<int> shuffled(n);
+  std::iota(shuffled.begin(), shuffled.end(), 0);
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  return ByColumns(n, n, [&](int j, auto add) {
+    std::set<int> rows;
+    for (const int i : rowsOf[j]) rows.insert(shuffled[i]);
+    for (const int i : rows) add(i, double(random() >> 11) * 0x1p-52 - 1 + (i == j ? 4 : 0));
   });
 }
 

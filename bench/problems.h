@@ -40,6 +40,11 @@ Matrix Arrow(int n);
 // n x (n + 2), with three entries in each row.
 Matrix WideBand(int n);
 
+// Like the matrix of a circuit: a diagonal, two random entries in each column, and three rows and
+// three columns filled at random to 30%. The rows are then shuffled, the values drawn from [-1, 1]
+// and 4 added to whatever lies on the diagonal, so that most pivots are weak.
+Matrix CircuitLike(int n);
+
 // The lower triangle, marked symmetric.
 Matrix LowerTriangle(const Matrix& a);
 

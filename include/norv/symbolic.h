@@ -38,6 +38,10 @@ enum : NorvFactorizationType {
   NorvFactorizationLUThresholdPivoting = 83  ///< Threshold pivoting with delays.
 };
 
+/// AMD and COLAMD leave out rows of more than about 10 sqrt(n) entries, n the number of columns,
+/// but rows just shorter than that slow them more than linearly in n. On a chain of 400,000 with
+/// 40 rows of 6,324 entries, AMD took 14 to 39 s and COLAMD 61 to 87 s, against 0.02 to 0.04 s
+/// with the rows 0.2% longer; NorvOrderMethodMETIS analysed it for Cholesky and LU in 1.2 s.
 using NorvOrderMethod = uint8_t;
 enum : NorvOrderMethod {
   NorvOrderMethodDefault = 0,  ///< COLAMD for QR, otherwise AMD.
