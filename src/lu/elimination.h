@@ -70,17 +70,21 @@ struct LUKernelScratch {
 };
 
 // Where the rows, or the columns, of the candidates lie, by their places; and the other way round.
+// Until a place is first exchanged, each lies at its place, and the arrays are not even filled.
 class LUPlaceMap {
  public:
   explicit LUPlaceMap(std::span<int32_t> storage)
-      : at_(storage.first(storage.size() / 2)), placeOf_(storage.last(storage.size() / 2)) {
-    std::iota(at_.begin(), at_.end(), 0);
-    std::iota(placeOf_.begin(), placeOf_.end(), 0);
-  }
+      : at_(storage.first(storage.size() / 2)), placeOf_(storage.last(storage.size() / 2)) {}
 
-  int operator[](int place) const { return at_[place]; }
+  bool isIdentity() const { return isIdentity_; }
+  int operator[](int place) const { return isIdentity_ ? place : at_[place]; }
 
   void swapPlaces(int a, int b) {
+    if (a == b) return;
+    if (std::exchange(isIdentity_, false)) {
+      std::iota(at_.begin(), at_.end(), 0);
+      std::iota(placeOf_.begin(), placeOf_.end(), 0);
+    }
     std::swap(at_[a], at_[b]);
     placeOf_[at_[a]] = a;
     placeOf_[at_[b]] = b;
@@ -89,6 +93,7 @@ class LUPlaceMap {
   // Moves the data of a place to where it belongs, by exchanging it with what lies there:
   // exchange(a, b) exchanges the data at a and b.
   void layOut(int place, auto exchange) {
+    if (isIdentity_) return;
     const int from = at_[place];
     if (from == place) return;
     exchange(place, from);
@@ -102,12 +107,15 @@ class LUPlaceMap {
  private:
   std::span<int32_t> at_;
   std::span<int32_t> placeOf_;
+  bool isIdentity_ = true;
 };
 
-// A refused candidate, row and column, goes behind the others that its panel has yet to try. That
-// is done on the places alone: the rows and columns of the candidates lie where they lie, and data
-// moves only for a pivot, which comes to the front. So refusals cost nothing, however many there
-// are. Once all are tried, the refused ones are laid out in the order of their places.
+// A refused candidate, row and column, goes behind the others that its panel has yet to try. Until
+// a front refuses one, its next column is brought up to date where it lies, as usual. From the
+// first refusal on, the places of the candidates are kept apart from where their rows and columns
+// lie, and only a pivot moves data, to the front: the next column is brought up to date in a copy,
+// and a refused one goes back untouched. So refusals cost nothing, however many there are. Once all
+// are tried, the refused ones are laid out in the order of their places.
 template <Element T>
 class LUElimination {
  public:
@@ -124,13 +132,17 @@ class LUElimination {
   int next() const { return next_; }
 
   // All rows of that candidate's column, up to date, with the candidates' rows in the order of
-  // their places: a copy, which eliminate() stores.
+  // their places. Once the front has refused a candidate, a copy, which eliminate() stores.
   VectorView<T> column() {
-    if (!hasCopy_) {
-      std::ranges::copy(front_.lower.column(columns_[next_]), copy_.begin());
-      updateCopy();
-      if (rowsMoved_) gatherRows(copy_, gathered_);
-      hasCopy_ = true;
+    if (inPlace_) {
+      if (!isCurrent_) updateInPlace();
+      isCurrent_ = true;
+      return front_.lower.column(next_);
+    }
+    if (!isCurrent_) {
+      copyUpdated(front_.lower.column(columns_[next_]));
+      if (!rows_.isIdentity()) gatherRows(copy_, gathered_);
+      isCurrent_ = true;
     }
     return copy_;
   }
@@ -148,15 +160,19 @@ class LUElimination {
 
   // Takes the diagonal element of column() as the pivot.
   void eliminate() {
-    column();
-    rows_.layOut(next_, [&](int a, int b) { SwapLUPivotRows(front_, a, b); });
-    columns_.layOut(next_, [&](int a, int b) { swapColumns(a, b); });
+    const VectorView<T> current = column();
     const std::span<T> pivotColumn = front_.lower.column(next_);
-    const T reciprocal = T(1) / copy_[next_];
-    std::copy_n(copy_.begin(), next_ + 1, pivotColumn.begin());
-    for (int i = next_ + 1; i < k_; ++i) pivotColumn[rows_[i]] = copy_[i] * reciprocal;
-    for (int i = k_; i < std::ssize(copy_); ++i) pivotColumn[i] = copy_[i] * reciprocal;
-    hasCopy_ = false;
+    const T reciprocal = T(1) / current[next_];
+    if (inPlace_) {
+      for (T& multiplier : pivotColumn.subspan(next_ + 1)) multiplier *= reciprocal;
+    } else {
+      rows_.layOut(next_, [&](int a, int b) { SwapLUPivotRows(front_, a, b); });
+      columns_.layOut(next_, [&](int a, int b) { swapColumns(a, b); });
+      for (int i = copyFrom_; i <= next_; ++i) pivotColumn[i] = copy_[i];
+      for (int i = next_ + 1; i < k_; ++i) pivotColumn[rows_[i]] = copy_[i] * reciprocal;
+      for (int i = k_; i < std::ssize(copy_); ++i) pivotColumn[i] = copy_[i] * reciprocal;
+    }
+    isCurrent_ = false;
     ++next_;
     if (next_ == panelEnd_) return;
     if (next_ - panelDone_ == kWindow) updatePanel();
@@ -164,22 +180,27 @@ class LUElimination {
 
   // Exchanges the places of the next candidate's row and a later pivot row.
   void swapRow(int other) {
-    if (other == next_) return;
+    if (inPlace_) return SwapLUPivotRows(front_, next_, other);
     rows_.swapPlaces(next_, other);
-    rowsMoved_ = true;
-    if (hasCopy_) std::swap(copy_[next_], copy_[other]);
+    if (isCurrent_) std::swap(copy_[next_], copy_[other]);
   }
 
-  // Exchanges the places of the next candidate, row and column, and a later one of the panel. Its
-  // copy is dropped, and it keeps the updates that it had.
+  // Exchanges the places of the next candidate, row and column, and a later one of the panel. It
+  // keeps the updates that it had.
   void swapCandidate(int other) {
-    hasCopy_ = false;
+    // The others of the panel are brought to where the refused one is, once.
+    if (inPlace_) updatePanel();
+    inPlace_ = false;
+    isCurrent_ = false;
     swapRow(other);
     columns_.swapPlaces(next_, other);
   }
 
-  // Brings the panel's columns up to date. A copy of the next one stays valid.
-  void updatePanel() { updateColumns(std::exchange(panelDone_, next_), next_, panelEnd_); }
+  // Brings the panel's columns up to date. The next one stays up to date if it was.
+  void updatePanel() {
+    const int first = next_ + (inPlace_ && isCurrent_);
+    updateColumns(std::exchange(panelDone_, next_), first, panelEnd_);
+  }
 
   // Whether the next candidate's row is negligible in the other candidates' columns and in
   // upper. Brings both up to date.
@@ -240,7 +261,7 @@ class LUElimination {
   }
 
   void layOutRefused() {
-    if (rowsMoved_) {
+    if (!rows_.isIdentity()) {
       for (int j = 0; j < k_; ++j) gatherRows(front_.lower.column(j), gathered_);
       gatherRows(front_.rows.permutation, gatheredIndices_);
       for (int i = next_; i < k_; ++i) {
@@ -252,10 +273,9 @@ class LUElimination {
     for (int i = next_; i < k_; ++i) columns_.layOut(i, [&](int a, int b) { swapColumns(a, b); });
   }
 
-  // Applies the pivots that the panel's columns lack to the copy of the next one.
-  void updateCopy() const {
+  // Applies the pivots that the panel's columns lack to a column with the rows of the front.
+  void updateColumn(std::span<T> x) const {
     const MatrixView<T> a = front_.lower;
-    const std::span<T> x = copy_;
     if ((next_ - panelDone_) * int64_t{a.rows() - next_} >= kWorkWorthCalls)
       return update(panelDone_, MatrixView<T>(x.data(), a.rows(), 1));
     for (int i = panelDone_ + 1; i < a.rows(); ++i) {
@@ -263,6 +283,15 @@ class LUElimination {
       for (int p = panelDone_; p < std::min(i, next_); ++p) value -= a(i, p) * x[p];
       x[i] = value;
     }
+  }
+
+  void updateInPlace() const { updateColumn(front_.lower.column(next_)); }
+
+  // Copies a stored column from the first row that the pivots it lacks would change.
+  void copyUpdated(std::span<const T> stored) {
+    copyFrom_ = panelDone_;
+    std::copy(stored.begin() + copyFrom_, stored.end(), copy_.begin() + copyFrom_);
+    updateColumn(copy_);
   }
 
   // Applies the pivots from firstPivot on to the columns from begin to end - 1.
@@ -288,9 +317,10 @@ class LUElimination {
   LUPlaceMap rows_;
   LUPlaceMap columns_;
   const std::span<int32_t> gatheredIndices_;
-  bool rowsMoved_ = false;  // Whether a pivot row may lie elsewhere than at its place.
 
-  bool hasCopy_ = false;
+  bool inPlace_ = true;     // Whether no candidate has been refused yet.
+  bool isCurrent_ = false;  // Whether column() would need no work.
+  int copyFrom_ = 0;        // The first row of the copy that holds anything.
   int next_ = 0;
   int panelBegin_ = 0;
   int panelEnd_ = 0;

@@ -95,14 +95,13 @@ NorvStatusCode LUFrontBuilder<T>::eliminate(LUFront<T>& front) {
   for (int64_t e = updates.begin; e < updates.end; ++e)
     ExtendAdd(factor_, symbolic_.update(e), blocks_, {front, maps_, routes_.rows, routes_.columns});
 
-  const std::optional<LUKernelScratch<T>> scratch = kernelScratch(front);
-  if (!scratch) return NorvStatusIncomplete;
+  if (!prepareKernelScratch(front)) return NorvStatusIncomplete;
   const NorvNumericFactorOptions& options = factor_.storage.options;
   const LUPivotRules rules = {
       options.pivotThreshold, options.zeroThreshold,
       factor_.delaysPivots() && symbolic_.wholeBlockConsumer(s) < symbolic_.supernodeCount};
-  front.eliminatedCount =
-      kLUFrontKernelTable<T>[factor_.type - NorvFactorizationLUNoPivoting](front, rules, *scratch);
+  front.eliminatedCount = kLUFrontKernelTable<T>[factor_.type - NorvFactorizationLUNoPivoting](
+      front, rules, kernelScratch_);
   if (factor_.delaysPivots()) factor_.storage.eliminatedCounts[s] = front.eliminatedCount;
 
   if (front.delayedCount() > 0) {
@@ -113,22 +112,30 @@ NorvStatusCode LUFrontBuilder<T>::eliminate(LUFront<T>& front) {
 }
 
 template <Element T>
-std::optional<LUKernelScratch<T>> LUFrontBuilder<T>::kernelScratch(const LUFront<T>& front) {
+bool LUFrontBuilder<T>::prepareKernelScratch(const LUFront<T>& front) {
   const int k = front.pivotCount;
-  const CheckedSize elements = CheckedSize(front.rowCount()) + k;
-  const CheckedSize bytes =
-      elements * sizeof(T) + CheckedSize(k) * 5 * sizeof(int32_t) + alignof(T) + 8;
-  if (CheckedSize(kernelMemory_.size()) < bytes || !kernelMemory_) {
-    kernelMemory_.reset();
-    kernelMemory_ = AllocateOrReport(symbolic_.options, bytes);
-    if (!kernelMemory_) return std::nullopt;
+  const int64_t elements = int64_t{front.rowCount()} + k;
+  if (std::ssize(kernelScratch_.values) >= elements && std::ssize(kernelScratch_.places) >= 5 * k)
+    return true;
+  kernelMemory_.reset();
+  kernelMemory_ = AllocateOrReport(
+      symbolic_.options,
+      CheckedSize(elements) * sizeof(T) + CheckedSize(k) * 5 * sizeof(int32_t) + alignof(T) + 8);
+  if (!kernelMemory_) {
+    kernelScratch_ = {};
+    return false;
   }
   Carver carve(kernelMemory_);
-  return LUKernelScratch<T>{carve.take<T>(elements), carve.take<int32_t>(CheckedSize(k) * 5)};
+  kernelScratch_ = {carve.take<T>(elements), carve.take<int32_t>(CheckedSize(k) * 5)};
+  return true;
 }
 
 template <Element T>
 NorvStatusCode LUFrontBuilder<T>::keepFactorsOnly(LUFront<T>& front) {
+  // Then the front is as analysed, and nothing changes.
+  if (front.pivotCount == symbolic_.width(front.supernode) * factor_.blockSize &&
+      front.delayedCount() == 0 && !front.hasExtraIndices() && workplace_ != Workplace::kScratch)
+    return NorvStatusSuccess;
   if (front.delayedCount() > 0 && !blocks_.keepDelayed(front)) return NorvStatusIncomplete;
   PackFactors(factor_, front, workBlock_);
   switch (workplace_) {

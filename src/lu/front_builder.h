@@ -47,7 +47,7 @@ class LUFrontBuilder {
   LUSupernodeBlock* placeFront(const LUFront<T>& shape);
   void writePermutations(const LUFront<T>& front) const;
   bool createContribution(LUFront<T>& front);
-  std::optional<LUKernelScratch<T>> kernelScratch(const LUFront<T>& front);
+  bool prepareKernelScratch(const LUFront<T>& front);
   NorvStatusCode keepFactorsOnly(LUFront<T>& front);
   bool moveFactorsFromScratch(LUFront<T>& front);
 
@@ -68,6 +68,7 @@ class LUFrontBuilder {
   RowsAndColumns<DelayedIndexList> extra_;
   RowsAndColumns<std::span<LURoute>> routes_;
   Allocation kernelMemory_;  // Grows to the largest front's needs.
+  LUKernelScratch<T> kernelScratch_;
   int diagonalBlock_ = 0;
 };
 
