@@ -32,7 +32,8 @@ template <Element T>
 void PrefetchColumns(const SymmetricFactor<T>& factor, int s) {
   if (!InRange(s, factor.symbolic.supernodeCount)) return;
   const SupernodeView<T> node = factor.node(s);
-  platform::Prefetch(std::span(node.values().data(), size_t(node.rows()) * node.width()));
+  const MatrixView<T> l = node.factorColumns();
+  platform::Prefetch(std::span(l.data(), size_t(l.rows()) * l.columns()));
   platform::Prefetch(node.pivotIndices());
   platform::Prefetch(node.rowsBelow());
 }

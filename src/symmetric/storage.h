@@ -2,8 +2,18 @@
 //
 //   header | supernodeBlocks | scaling | block 0 | block 1 | ... | the two arrays of counts
 //
+// Each supernode's block is laid out as
+//
+//   head | pivotIndices | diagonalPairs | values, column by column
+//
+// where all but the values depend on the width alone. So the first columns of a block, with what
+// precedes them, make a block of their own.
+//
 // Only threshold pivoting delays columns. A supernode that inherits some outgrows its place, and
-// moves to a block of its own from the allocate callback.
+// moves to a block of its own from the allocate callback. Once its parent has taken the columns
+// that it could not eliminate, it keeps only the columns of L: back in its place if they fit there,
+// otherwise in a block apart of just their size. So each delayed column is stored once, in the
+// supernode that has it as a candidate, until the one that eliminates it.
 #pragma once
 
 #include "core/checked_size.h"
@@ -11,6 +21,7 @@
 #include "dense/element.h"
 #include "symbolic/symmetric/sizes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -22,15 +33,43 @@ inline bool Equilibrates(NorvFactorizationType type, const NorvNumericFactorOpti
 }
 
 // The head of a supernode's block. What follows it is described by SupernodeView.
+//
+// A block allocated apart ends with the address of the block that the layout gave its supernode,
+// which the supernode uses again whenever it is refactored.
 struct SymmetricSupernodeBlock {
   uint64_t allocationBytes = 0;  // 0 for a block that lies inside the storage.
+
+  bool isApart() const { return allocationBytes != 0; }
+
+  // The room for the block's own content. Only for a block apart.
+  size_t capacity() const { return allocationBytes - sizeof(SymmetricSupernodeBlock*); }
+
+  SymmetricSupernodeBlock*& laidOut() {
+    return *reinterpret_cast<SymmetricSupernodeBlock**>(reinterpret_cast<std::byte*>(this) +
+                                                        capacity());
+  }
 };
 
+// The bytes from the start of a block to its first value. Blocks start at multiples of 8.
 template <Element T>
-CheckedSize SupernodeBlockBytes(NorvFactorizationType type, int rows, int width) {
-  const CheckedSize elementsPerColumn = CheckedSize(rows) + (HasDiagonalPairs(type) ? 2 : 0);
-  return (elementsPerColumn * sizeof(T) + sizeof(int32_t)) * width +
-         sizeof(SymmetricSupernodeBlock);
+constexpr size_t SupernodeValuesOffset(NorvFactorizationType type, int width) {
+  static_assert(alignof(T) <= 8);
+  const size_t indices = sizeof(SymmetricSupernodeBlock) + size_t(width) * sizeof(int32_t);
+  const size_t pairs = (indices + alignof(T) - 1) / alignof(T) * alignof(T);
+  return pairs + (HasDiagonalPairs(type) ? 2 * size_t(width) * sizeof(T) : 0);
+}
+
+// A block of `width` columns, of which the first `columns` are stored.
+template <Element T>
+CheckedSize SupernodeBlockBytes(NorvFactorizationType type, int rows, int width, int columns) {
+  return SupernodeValuesOffset<T>(type, width) + CheckedSize(rows) * columns * sizeof(T);
+}
+
+// What to allocate for a block apart of `bytes`, its last word included.
+inline CheckedSize BytesApart(CheckedSize bytes) {
+  constexpr size_t kWord = sizeof(SymmetricSupernodeBlock*);
+  return bytes.overflowed() ? bytes
+                            : CheckedSize((bytes.value() + kWord - 1) / kWord * kWord + kWord);
 }
 
 template <Element T>

@@ -19,7 +19,7 @@ void SubstituteForward(const SupernodeView<T>& node, CBLAS_DIAG diagonal, Vector
   for (int k = 0; k < node.eliminated(); k += kStripWidth) {
     dense::WithConstantWidth<kStripWidth>(
         std::min(kStripWidth, node.eliminated() - k), [&](auto width) {
-          const MatrixView<const T> l = node.values().columnBlock(k, width);
+          const MatrixView<const T> l = node.factorColumns().columnBlock(k, width);
           T known[width];
           const auto knownPart = [&](int r, int count) {
             T sum = 0;
@@ -44,7 +44,7 @@ void SubstituteBackward(const SupernodeView<T>& node, CBLAS_DIAG diagonal, Vecto
   for (int end = node.eliminated(); end > 0; end -= kStripWidth) {
     dense::WithConstantWidth<kStripWidth>(std::min(kStripWidth, end), [&](auto width) {
       const int k = end - width;
-      const MatrixView<const T> l = node.values().columnBlock(k, width);
+      const MatrixView<const T> l = node.factorColumns().columnBlock(k, width);
       T unknown[width];
       const auto subtractRow = [&](int r, int count, T known) {
         dense::UnrolledUpTo<width>(count, [&](int j) { unknown[j] -= Conj(l(r, j)) * known; });

@@ -2,17 +2,19 @@
 //
 //                  eliminated  delayed
 //                 +----------+---------+
+//   pivotIndices  | one per column     |
+//   diagonalPairs | two per column     |  only with pivoting
+//                 +----------+---------+
 //                 | \        .         |
 //                 |    L11   .         |  width rows, which stand for pivotIndices
 //                 | . . . . . \        |
 //   values        +--------------------+
 //                 |    L21   .         |  the rows below, which stand for rowsBelow
 //                 +----------+---------+
-//   diagonalPairs | two per column     |  only with pivoting
-//   pivotIndices  | one per column     |
 //
 // The width is that of the analysis plus the columns inherited from the children. The columns that
-// find no pivot here come last, and are columns of the parent too.
+// find no pivot here come last, and are columns of the parent too. Once the parent has taken them,
+// only factorColumns() remain: the rows of L for them do not.
 #pragma once
 
 #include "core/handle.h"
@@ -21,6 +23,7 @@
 #include "symmetric/ldlt/block_diagonal.h"
 #include "symmetric/storage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -31,7 +34,9 @@ class SupernodeView {
  public:
   SupernodeView(NorvFactorizationType type, SymmetricSupernodeBlock* block, int width,
                 int eliminated, std::span<const int32_t> rowsBelow)
-      : data_(reinterpret_cast<T*>(block + 1)),
+      : pivots_(reinterpret_cast<int32_t*>(block + 1)),
+        data_(reinterpret_cast<T*>(reinterpret_cast<std::byte*>(block) +
+                                   SupernodeValuesOffset<T>(type, width))),
         rowsBelow_(rowsBelow),
         width_(width),
         eliminated_(eliminated),
@@ -41,13 +46,14 @@ class SupernodeView {
   int width() const { return width_; }
   int eliminated() const { return eliminated_; }
 
+  // All the columns, while the delayed ones are still there.
   MatrixView<T> values() const { return {data_, rows(), width_}; }
 
   // The eliminated columns of values(). In LDL^H their diagonal stands for ones, whatever it holds.
   MatrixView<T> factorColumns() const { return values().columnBlock(0, eliminated_); }
 
   std::span<T> diagonalPairs() const {
-    return {data_ + int64_t{rows()} * width_, hasPairs_ ? 2 * size_t(width_) : 0};
+    return {data_ - (hasPairs_ ? 2 * width_ : 0), hasPairs_ ? 2 * size_t(width_) : 0};
   }
 
   // D, over the eliminated columns. Not for Cholesky.
@@ -57,10 +63,7 @@ class SupernodeView {
   }
 
   // The matrix index of each column, in the order of elimination.
-  std::span<int32_t> pivotIndices() const {
-    const std::span<T> pairs = diagonalPairs();
-    return {reinterpret_cast<int32_t*>(pairs.data() + pairs.size()), size_t(width_)};
-  }
+  std::span<int32_t> pivotIndices() const { return {pivots_, size_t(width_)}; }
 
   // The matrix indices of the rows from width() on, in factor order.
   std::span<const int32_t> rowsBelow() const { return rowsBelow_; }
@@ -75,6 +78,7 @@ class SupernodeView {
   }
 
  private:
+  int32_t* pivots_;
   T* data_;
   std::span<const int32_t> rowsBelow_;
   int width_;
@@ -97,13 +101,21 @@ struct SymmetricFactor {
   // Supernode s, once it has been factored.
   SupernodeView<T> node(int s) const {
     if (!delaysPivots()) return widenedNode(s, 0);
-    return view(s, storage.inheritedDelayedCounts[s], storage.eliminatedCounts[s]);
+    return view(storage.supernodeBlocks[s], s, storage.inheritedDelayedCounts[s],
+                storage.eliminatedCounts[s]);
   }
 
-  // Supernode s before that, when all its columns are still candidates. Until it has taken in the
-  // columns delayed by its children, `inherited` is 0.
+  // Supernode s before that, when all its columns are still candidates, after it has taken in the
+  // columns delayed by its children.
   SupernodeView<T> widenedNode(int s, int inherited) const {
-    return view(s, inherited, symbolic.widthOf(s) + inherited);
+    return view(storage.supernodeBlocks[s], s, inherited, symbolic.widthOf(s) + inherited);
+  }
+
+  // Supernode s as the analysis shaped it, in the place that the layout gave it. There its
+  // descendants add their updates and the matrix its entries, before it takes in any column.
+  SupernodeView<T> laidOutNode(int s) const {
+    SymmetricSupernodeBlock* const block = storage.supernodeBlocks[s];
+    return view(block->isApart() ? block->laidOut() : block, s, 0, symbolic.widthOf(s));
   }
 
   const NorvFactorizationType type;
@@ -111,10 +123,10 @@ struct SymmetricFactor {
   SymmetricFactorStorage<T>& storage;
 
  private:
-  SupernodeView<T> view(int s, int inherited, int eliminated) const {
+  SupernodeView<T> view(SymmetricSupernodeBlock* block, int s, int inherited,
+                        int eliminated) const {
     const int ownWidth = symbolic.widthOf(s);
-    return {type, storage.supernodeBlocks[s], ownWidth + inherited, eliminated,
-            symbolic.rowsOf(s).subspan(ownWidth)};
+    return {type, block, ownWidth + inherited, eliminated, symbolic.rowsOf(s).subspan(ownWidth)};
   }
 };
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace norv {
 namespace {
@@ -69,36 +70,81 @@ int CopyDelayedColumns(const SupernodeView<T>& child, const SupernodeView<T>& gr
   return count;
 }
 
+// Gives supernode s a block apart of at least `bytes`, or none if that is 0. A block apart from an
+// earlier factorization serves again if it is large enough.
+template <Element T>
+bool PlaceSupernodeBlock(const SymmetricFactor<T>& factor, int s, CheckedSize bytes) {
+  SymmetricSupernodeBlock*& place = factor.storage.supernodeBlocks[s];
+  if (place->isApart()) {
+    if (bytes != 0 && bytes <= place->capacity()) return true;
+    factor.symbolic.options.release(std::exchange(place, place->laidOut()));
+  }
+  if (bytes == 0) return true;
+
+  Allocation block(factor.symbolic.options, BytesApart(bytes));
+  if (!block) return false;
+  SymmetricSupernodeBlock* const laidOut = place;
+  place = new (block.detach()) SymmetricSupernodeBlock{block.size()};
+  place->laidOut() = laidOut;
+  return true;
+}
+
 }  // namespace
 
 template <Element T>
 bool GrowSupernodeBlock(const SymmetricFactor<T>& factor, int s, std::span<int32_t> rowMap) {
   const int inherited = factor.storage.inheritedDelayedCounts[s] =
       CountDelayedByChildren(factor, s);
-  if (inherited == 0) return true;
-
-  const SupernodeView<T> own = factor.widenedNode(s, 0);
-  Allocation block(
-      factor.symbolic.options,
-      SupernodeBlockBytes<T>(factor.type, own.rows() + inherited, own.width() + inherited));
-  if (!block) return false;
-  SymmetricSupernodeBlock* const oldBlock = factor.storage.supernodeBlocks[s];
-  factor.storage.supernodeBlocks[s] = new (block.detach()) SymmetricSupernodeBlock{block.size()};
+  const SupernodeView<T> own = factor.laidOutNode(s);
+  const CheckedSize bytes =
+      inherited == 0 ? CheckedSize(0)
+                     : SupernodeBlockBytes<T>(factor.type, own.rows() + inherited,
+                                              own.width() + inherited, own.width() + inherited);
+  if (!PlaceSupernodeBlock(factor, s, bytes)) return false;
 
   const SupernodeView<T> grown = factor.widenedNode(s, inherited);
-  CopyOwnColumns(own, grown);
-  for (int r = 0; r < own.rows(); ++r)
-    rowMap[own.matrixRow(r)] = r < own.width() ? r : r + inherited;
+  if (inherited > 0) {
+    CopyOwnColumns(own, grown);
+    for (int r = 0; r < own.rows(); ++r)
+      rowMap[own.matrixRow(r)] = r < own.width() ? r : r + inherited;
+  }
   int next = own.width();
-  for (const int c : factor.symbolic.childrenOf(s))
+  for (const int c : factor.symbolic.childrenOf(s)) {
     next += CopyDelayedColumns(factor.node(c), grown, next, rowMap);
-
-  if (oldBlock->allocationBytes != 0) factor.symbolic.options.release(oldBlock);
+    if (!KeepOnlyFactorColumns(factor, c)) return false;
+  }
   return true;
 }
 
-#define NORV_INSTANTIATE(T, Suffix) \
-  template bool GrowSupernodeBlock(const SymmetricFactor<T>&, int, std::span<int32_t>);
+template <Element T>
+bool KeepOnlyFactorColumns(const SymmetricFactor<T>& factor, int s) {
+  SymmetricSupernodeBlock*& place = factor.storage.supernodeBlocks[s];
+  if (!place->isApart()) return true;
+  const SupernodeView<T> node = factor.node(s);
+  const SupernodeView<T> laidOut = factor.laidOutNode(s);
+  const CheckedSize kept =
+      SupernodeBlockBytes<T>(factor.type, node.rows(), node.width(), node.eliminated());
+
+  SymmetricSupernodeBlock* target = place->laidOut();
+  if (kept >
+      SupernodeBlockBytes<T>(factor.type, laidOut.rows(), laidOut.width(), laidOut.width())) {
+    if (BytesApart(kept) >= place->allocationBytes) return true;
+    Allocation block(factor.symbolic.options, BytesApart(kept));
+    if (!block) return false;
+    target = new (block.detach()) SymmetricSupernodeBlock{block.size()};
+    target->laidOut() = place->laidOut();
+  }
+  const auto contentOf = [](SymmetricSupernodeBlock* b) {
+    return reinterpret_cast<std::byte*>(b + 1);
+  };
+  std::copy_n(contentOf(place), kept.value() - sizeof(SymmetricSupernodeBlock), contentOf(target));
+  factor.symbolic.options.release(std::exchange(place, target));
+  return true;
+}
+
+#define NORV_INSTANTIATE(T, Suffix)                                                     \
+  template bool GrowSupernodeBlock(const SymmetricFactor<T>&, int, std::span<int32_t>); \
+  template bool KeepOnlyFactorColumns(const SymmetricFactor<T>&, int);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv

@@ -40,13 +40,14 @@ bool FactorWithDelays(const SymmetricFactor<T>& factor, int s, std::span<int32_t
   const bool isRoot = factor.symbolic.supernodeParent[s] == kNoNode;
   const auto kernel = isRoot ? FactorLDLTThresholdRoot<T> : FactorLDLTThresholdNode<T>;
   storage.eliminatedCounts[s] = kernel(PivotedBlockOf(node), storage.options);
-  return !isRoot || storage.eliminatedCounts[s] == node.width();
+  if (!isRoot) return true;  // The parent takes the rest.
+  return storage.eliminatedCounts[s] == node.width() && KeepOnlyFactorColumns(factor, s);
 }
 
 template <Element T>
 bool RunNodeKernel(const SupernodeFactorContext<T>& context, const Workplace<T>& workplace, int s) {
   const SymmetricFactor<T>& factor = context.factor;
-  const SupernodeView<T> node = factor.widenedNode(s, 0);
+  const SupernodeView<T> node = factor.laidOutNode(s);
   switch (factor.type) {
     case NorvFactorizationLLT:
       if (workplace.sharingWorker && IsTiled(node.rows(), node.width()))
@@ -69,7 +70,7 @@ template <Element T>
 bool FactorSupernode(const SupernodeFactorContext<T>& context, const Workplace<T>& workplace,
                      int s) {
   const SymmetricFactor<T>& factor = context.factor;
-  const std::span<int32_t> pivotIndices = factor.widenedNode(s, 0).pivotIndices();
+  const std::span<int32_t> pivotIndices = factor.laidOutNode(s).pivotIndices();
   std::ranges::copy(factor.symbolic.rowsOf(s).first(pivotIndices.size()), pivotIndices.begin());
   AssembleMatrixEntries(factor, context.matrix, s);
   return RunNodeKernel(context, workplace, s) &&
