@@ -2,6 +2,7 @@
 
 #include "core/carver.h"
 #include "platform/blas_threads.h"
+#include "symmetric/engine/delayed_columns.h"
 #include "symmetric/engine/parallel_run.h"
 #include "symmetric/engine/supernode.h"
 #include "symmetric/equilibrate.h"
@@ -79,6 +80,7 @@ void RefactorSymmetric(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& 
   Carver carve(workspace, WorkspaceBytes<T>(factored.symbolicFactorization));
   SetScaling(factor, matrix, options, carve);
   factor.storage.positivePivots = factor.storage.zeroPivots = factor.storage.negativePivots = 0;
+  if (factor.delaysPivots()) ReleaseBlocksTooSmallToReuse(factor);
 
   const int workerCount = ChooseWorkerCount(factor.symbolic, carve);
   const int panelWidth = PanelWidth(matrix.structure.blockSize);

@@ -60,7 +60,9 @@ void ReleaseGrownSymmetricBlocks(const NorvOpaqueFactorization<T>& factored) {
   if (factored.symbolicFactorization.factorizationType != NorvFactorizationLDLTTPP) return;
   const auto release = OptionsOf(factored.symbolicFactorization).release;
   for (auto* block : StorageOf<SymmetricFactorStorage<T>>(factored).supernodeBlocks) {
-    if (block->isApart()) release(block);
+    if (!block->isApart()) continue;
+    if (block->tail().delayedColumns) release(block->tail().delayedColumns);
+    release(block);
   }
 }
 

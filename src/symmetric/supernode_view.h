@@ -14,7 +14,15 @@
 //
 // The width is that of the analysis plus the columns inherited from the children. The columns that
 // find no pivot here come last, and are columns of the parent too. Once the parent has taken them,
-// only factorColumns() remain: the rows of L for them do not.
+// only the columns of L remain; those of a supernode that grew may lie in two groups:
+//
+//     in place  apart
+//   +---------+
+//   | \       |         The first group has all the rows, the second those from its first column
+//   |   \     +------+  down. Either group may be empty.
+//   |     \   | \     |
+//   |         |   \   |
+//   +---------+------+
 #pragma once
 
 #include "core/handle.h"
@@ -23,6 +31,8 @@
 #include "symmetric/ldlt/block_diagonal.h"
 #include "symmetric/storage.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,25 +42,47 @@ namespace norv {
 template <Element T>
 class SupernodeView {
  public:
+  // A block whose first columnsInPlace columns of L lie at the start of inPlace's content instead.
   SupernodeView(NorvFactorizationType type, SymmetricSupernodeBlock* block, int width,
-                int eliminated, std::span<const int32_t> rowsBelow)
-      : pivots_(reinterpret_cast<int32_t*>(block + 1)),
+                int eliminated, std::span<const int32_t> rowsBelow,
+                SymmetricSupernodeBlock* inPlace = nullptr, int columnsInPlace = 0)
+      : pivots_(reinterpret_cast<int32_t*>(block->content())),
         data_(reinterpret_cast<T*>(reinterpret_cast<std::byte*>(block) +
                                    SupernodeValuesOffset<T>(type, width))),
+        inPlace_(inPlace ? reinterpret_cast<T*>(inPlace->content()) : nullptr),
         rowsBelow_(rowsBelow),
         width_(width),
         eliminated_(eliminated),
+        columnsInPlace_(columnsInPlace),
         hasPairs_(HasDiagonalPairs(type)) {}
 
   int rows() const { return width_ + int(rowsBelow_.size()); }
   int width() const { return width_; }
   int eliminated() const { return eliminated_; }
 
-  // All the columns, while the delayed ones are still there.
-  MatrixView<T> values() const { return {data_, rows(), width_}; }
+  // All the columns, while they are still in one piece: until the parent has taken the delayed
+  // ones.
+  MatrixView<T> values() const {
+    assert(columnsInPlace_ == 0);
+    return {data_, rows(), width_};
+  }
 
   // The eliminated columns of values(). In LDL^H their diagonal stands for ones, whatever it holds.
   MatrixView<T> factorColumns() const { return values().columnBlock(0, eliminated_); }
+
+  // Calls visit(first, l) for each group of the eliminated columns, whatever their place: l holds
+  // columns first, first + 1, ... of L, from row `first` down. In order, or else from the last.
+  void forEachFactorGroup(bool fromLast, auto visit) const {
+    const int inPlace = std::min(columnsInPlace_, eliminated_);
+    const auto first = [&] {
+      if (inPlace > 0) visit(0, MatrixView<T>(inPlace_, rows(), inPlace));
+    };
+    const auto second = [&] {
+      if (eliminated_ > inPlace)
+        visit(inPlace, MatrixView<T>(data_, rows() - inPlace, eliminated_ - inPlace));
+    };
+    fromLast ? (second(), first()) : (first(), second());
+  }
 
   std::span<T> diagonalPairs() const {
     return {data_ - (hasPairs_ ? 2 * width_ : 0), hasPairs_ ? 2 * size_t(width_) : 0};
@@ -80,9 +112,11 @@ class SupernodeView {
  private:
   int32_t* pivots_;
   T* data_;
+  T* inPlace_;
   std::span<const int32_t> rowsBelow_;
   int width_;
   int eliminated_;
+  int columnsInPlace_;
   bool hasPairs_;
 };
 
@@ -101,8 +135,19 @@ struct SymmetricFactor {
   // Supernode s, once it has been factored.
   SupernodeView<T> node(int s) const {
     if (!delaysPivots()) return widenedNode(s, 0);
-    return view(storage.supernodeBlocks[s], s, storage.inheritedDelayedCounts[s],
-                storage.eliminatedCounts[s]);
+    SymmetricSupernodeBlock* const block = storage.supernodeBlocks[s];
+    const int ownWidth = symbolic.widthOf(s);
+    const std::span<const int32_t> rowsBelow = symbolic.rowsOf(s).subspan(ownWidth);
+    const int width = ownWidth + storage.inheritedDelayedCounts[s];
+    if (!block->isApart()) return {type, block, width, storage.eliminatedCounts[s], rowsBelow};
+    const SymmetricSupernodeBlock::Tail& tail = block->tail();
+    return {type,
+            block,
+            width,
+            storage.eliminatedCounts[s],
+            rowsBelow,
+            tail.laidOut,
+            int(tail.columnsInPlace)};
   }
 
   // Supernode s before that, when all its columns are still candidates, after it has taken in the
@@ -115,7 +160,7 @@ struct SymmetricFactor {
   // descendants add their updates and the matrix its entries, before it takes in any column.
   SupernodeView<T> laidOutNode(int s) const {
     SymmetricSupernodeBlock* const block = storage.supernodeBlocks[s];
-    return view(block->isApart() ? block->laidOut() : block, s, 0, symbolic.widthOf(s));
+    return view(block->isApart() ? block->tail().laidOut : block, s, 0, symbolic.widthOf(s));
   }
 
   const NorvFactorizationType type;

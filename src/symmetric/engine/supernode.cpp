@@ -40,8 +40,7 @@ bool FactorWithDelays(const SymmetricFactor<T>& factor, int s, std::span<int32_t
   const bool isRoot = factor.symbolic.supernodeParent[s] == kNoNode;
   const auto kernel = isRoot ? FactorLDLTThresholdRoot<T> : FactorLDLTThresholdNode<T>;
   storage.eliminatedCounts[s] = kernel(PivotedBlockOf(node), storage.options);
-  if (!isRoot) return true;  // The parent takes the rest.
-  return storage.eliminatedCounts[s] == node.width() && KeepOnlyFactorColumns(factor, s);
+  return !isRoot || storage.eliminatedCounts[s] == node.width();
 }
 
 template <Element T>
@@ -74,7 +73,8 @@ bool FactorSupernode(const SupernodeFactorContext<T>& context, const Workplace<T
   std::ranges::copy(factor.symbolic.rowsOf(s).first(pivotIndices.size()), pivotIndices.begin());
   AssembleMatrixEntries(factor, context.matrix, s);
   return RunNodeKernel(context, workplace, s) &&
-         UpdateAncestors(context, workplace, factor.node(s));
+         UpdateAncestors(context, workplace, factor.node(s)) &&
+         (!factor.delaysPivots() || SettleSupernodeBlock(factor, s));
 }
 
 // The sums publish nothing; they are read after the run.
