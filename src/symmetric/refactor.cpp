@@ -57,7 +57,8 @@ std::span<const WorkerScratch<T>> CarveScratch(const SymmetricFactor<T>& factor,
     own = {.updatePanel = workspace.take<T>(panelWidth * panelWidth, kCacheLine),
            .rowTargets = workspace.take<int32_t>(panelWidth),
            .rowMap = workspace.take<int32_t>(n),
-           .kernelScratch = workspace.take<T>(kernelElements)};
+           .kernelScratch = workspace.take<T>(kernelElements),
+           .columnCounts = workspace.take<int32_t>(factor.delaysPivots() ? n : 0)};
   }
   return scratch;
 }
