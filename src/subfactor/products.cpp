@@ -8,6 +8,7 @@
 #include "qr/front_panel.h"
 #include "symmetric/supernode_panel.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace norv {
@@ -42,7 +43,13 @@ void MultiplyLower(const SymmetricFactor<T>& factor, bool adjoint, const DenseMa
     const SupernodeView<T> node = factor.node(s);
     if (node.eliminated() == 0) return;
     const MatrixView<T> panel = Gather<T>(node, x, workspace);
-    Scatter<T>(node, MultiplyGroup(adjoint, factor.diagonalOfL(), node.factorColumns(), panel), x);
+    int changed = 0;  // Rows of the panel, from the first on.
+    node.forEachFactorGroup(!adjoint, [&](int first, MatrixView<T> l) {
+      const MatrixView<T> rows =
+          MultiplyGroup(adjoint, factor.diagonalOfL(), l, panel.trailing(first, 0));
+      changed = std::max(changed, first + rows.rows());
+    });
+    Scatter<T>(node, panel.rowBlock(0, changed), x);
   });
 }
 

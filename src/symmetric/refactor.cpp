@@ -2,6 +2,7 @@
 
 #include "core/carver.h"
 #include "platform/blas_threads.h"
+#include "symmetric/engine/delayed_columns.h"
 #include "symmetric/engine/parallel_run.h"
 #include "symmetric/engine/supernode.h"
 #include "symmetric/equilibrate.h"
@@ -56,7 +57,8 @@ std::span<const WorkerScratch<T>> CarveScratch(const SymmetricFactor<T>& factor,
     own = {.updatePanel = workspace.take<T>(panelWidth * panelWidth, kCacheLine),
            .rowTargets = workspace.take<int32_t>(panelWidth),
            .rowMap = workspace.take<int32_t>(n),
-           .kernelScratch = workspace.take<T>(kernelElements)};
+           .kernelScratch = workspace.take<T>(kernelElements),
+           .columnCounts = workspace.take<int32_t>(factor.delaysPivots() ? n : 0)};
   }
   return scratch;
 }
@@ -79,6 +81,7 @@ void RefactorSymmetric(const NorvMatrix<T>& matrix, NorvOpaqueFactorization<T>& 
   Carver carve(workspace, WorkspaceBytes<T>(factored.symbolicFactorization));
   SetScaling(factor, matrix, options, carve);
   factor.storage.positivePivots = factor.storage.zeroPivots = factor.storage.negativePivots = 0;
+  if (factor.delaysPivots()) ReleaseBlocksTooSmallToReuse(factor);
 
   const int workerCount = ChooseWorkerCount(factor.symbolic, carve);
   const int panelWidth = PanelWidth(matrix.structure.blockSize);

@@ -32,7 +32,9 @@ template <Element T>
 void PrefetchColumns(const SymmetricFactor<T>& factor, int s) {
   if (!InRange(s, factor.symbolic.supernodeCount)) return;
   const SupernodeView<T> node = factor.node(s);
-  platform::Prefetch(std::span(node.values().data(), size_t(node.rows()) * node.width()));
+  node.forEachFactorGroup(false, [](int, MatrixView<T> l) {
+    platform::Prefetch(std::span(l.data(), size_t(l.rows()) * l.columns()));
+  });
   platform::Prefetch(node.pivotIndices());
   platform::Prefetch(node.rowsBelow());
 }
@@ -57,7 +59,9 @@ NORV_FLATTEN void SolveSupernodalForward(const NorvOpaqueFactorization<T>& facto
     const SupernodeView<T> node = factor.node(s);
     if (IsWorthAPanel(node, operand.columns())) {
       const MatrixView<T> panel = Gather(node, operand, workspace);
-      dense::TrapezoidForward(factor.diagonalOfL(), node.factorColumns(), panel);
+      node.forEachFactorGroup(false, [&](int first, MatrixView<T> l) {
+        dense::TrapezoidForward(factor.diagonalOfL(), l, panel.trailing(first, 0));
+      });
       Scatter(node, panel, operand);
     } else {
       for (int j = 0; j < operand.columns(); ++j)
@@ -101,7 +105,9 @@ NORV_FLATTEN void SolveSupernodalBackward(const NorvOpaqueFactorization<T>& fact
     const SupernodeView<T> node = factor.node(s);
     if (IsWorthAPanel(node, operand.columns())) {
       const MatrixView<T> panel = Gather(node, operand, workspace);
-      dense::TrapezoidBackward(factor.diagonalOfL(), node.factorColumns(), panel);
+      node.forEachFactorGroup(true, [&](int first, MatrixView<T> l) {
+        dense::TrapezoidBackward(factor.diagonalOfL(), l, panel.trailing(first, 0));
+      });
       Scatter(node, panel.rowBlock(0, node.eliminated()), operand);
     } else {
       for (int j = 0; j < operand.columns(); ++j)

@@ -25,8 +25,9 @@ SymmetricFactorStorage<T>* CarveStorage(NorvFactorizationType type,
     storage->scaling = carve.take<Real<T>>(symbolic.scalarColumnCount);
 
   for (int s = 0; s < symbolic.supernodeCount; ++s) {
+    const int width = symbolic.widthOf(s);
     const CheckedSize bytes =
-        SupernodeBlockBytes<T>(type, int(symbolic.rowsOf(s).size()), symbolic.widthOf(s));
+        SupernodeBlockBytes<T>(type, int(symbolic.rowsOf(s).size()), width, width);
     storage->supernodeBlocks[s] = new (carve.take<std::byte>(bytes).data()) SymmetricSupernodeBlock;
   }
   if (type == NorvFactorizationLDLTTPP) {
@@ -59,7 +60,9 @@ void ReleaseGrownSymmetricBlocks(const NorvOpaqueFactorization<T>& factored) {
   if (factored.symbolicFactorization.factorizationType != NorvFactorizationLDLTTPP) return;
   const auto release = OptionsOf(factored.symbolicFactorization).release;
   for (auto* block : StorageOf<SymmetricFactorStorage<T>>(factored).supernodeBlocks) {
-    if (block->allocationBytes != 0) release(block);
+    if (!block->isApart()) continue;
+    if (block->tail().delayedColumns) release(block->tail().delayedColumns);
+    release(block);
   }
 }
 

@@ -16,49 +16,58 @@ inline constexpr int kStripWidth = 8;
 template <Element T>
 void SubstituteForward(const SupernodeView<T>& node, CBLAS_DIAG diagonal, VectorView<T> x) {
   const std::span<const int32_t> pivots = node.pivotIndices();
-  for (int k = 0; k < node.eliminated(); k += kStripWidth) {
-    dense::WithConstantWidth<kStripWidth>(
-        std::min(kStripWidth, node.eliminated() - k), [&](auto width) {
-          const MatrixView<const T> l = node.values().columnBlock(k, width);
-          T known[width];
-          const auto knownPart = [&](int r, int count) {
-            T sum = 0;
-            dense::UnrolledUpTo<width>(count, [&](int j) { sum += l(r, j) * known[j]; });
-            return sum;
-          };
-          dense::Unrolled<width>([&](int j) {
-            known[j] = x[pivots[k + j]] - knownPart(k + j, j);
-            if (diagonal == CblasNonUnit) known[j] *= 1 / std::real(l(k + j, j));
-            x[pivots[k + j]] = known[j];
+  node.forEachFactorGroup(false, [&](int first, MatrixView<const T> group) {
+    for (int k = 0; k < group.columns(); k += kStripWidth) {
+      dense::WithConstantWidth<kStripWidth>(
+          std::min(kStripWidth, group.columns() - k), [&](auto width) {
+            // Row r of the node is row r - first of the group.
+            const MatrixView<const T> l = group.columnBlock(k, width);
+            const int top = first + k;
+            T known[width];
+            const auto knownPart = [&](int r, int count) {
+              T sum = 0;
+              dense::UnrolledUpTo<width>(count, [&](int j) { sum += l(r - first, j) * known[j]; });
+              return sum;
+            };
+            dense::Unrolled<width>([&](int j) {
+              known[j] = x[pivots[top + j]] - knownPart(top + j, j);
+              if (diagonal == CblasNonUnit) known[j] *= 1 / std::real(l(top + j - first, j));
+              x[pivots[top + j]] = known[j];
+            });
+            node.forEachRow(top + width, node.rows(),
+                            [&](int r, int i) { x[i] -= knownPart(r, width); });
           });
-          node.forEachRow(k + width, node.rows(),
-                          [&](int r, int i) { x[i] -= knownPart(r, width); });
-        });
-  }
+    }
+  });
 }
 
 // x = L^-H x, likewise.
 template <Element T>
 void SubstituteBackward(const SupernodeView<T>& node, CBLAS_DIAG diagonal, VectorView<T> x) {
   const std::span<const int32_t> pivots = node.pivotIndices();
-  for (int end = node.eliminated(); end > 0; end -= kStripWidth) {
-    dense::WithConstantWidth<kStripWidth>(std::min(kStripWidth, end), [&](auto width) {
-      const int k = end - width;
-      const MatrixView<const T> l = node.values().columnBlock(k, width);
-      T unknown[width];
-      const auto subtractRow = [&](int r, int count, T known) {
-        dense::UnrolledUpTo<width>(count, [&](int j) { unknown[j] -= Conj(l(r, j)) * known; });
-      };
-      dense::Unrolled<width>([&](int j) { unknown[j] = x[pivots[k + j]]; });
-      node.forEachRow(end, node.rows(), [&](int r, int i) { subtractRow(r, width, x[i]); });
-      dense::Unrolled<width>([&](int fromLast) {
-        const int j = width - 1 - fromLast;
-        if (diagonal == CblasNonUnit) unknown[j] *= 1 / std::real(l(k + j, j));
-        x[pivots[k + j]] = unknown[j];
-        subtractRow(k + j, j, unknown[j]);
+  node.forEachFactorGroup(true, [&](int first, MatrixView<const T> group) {
+    for (int end = group.columns(); end > 0; end -= kStripWidth) {
+      dense::WithConstantWidth<kStripWidth>(std::min(kStripWidth, end), [&](auto width) {
+        const int k = end - width;
+        const MatrixView<const T> l = group.columnBlock(k, width);
+        const int top = first + k;
+        T unknown[width];
+        const auto subtractRow = [&](int r, int count, T known) {
+          dense::UnrolledUpTo<width>(count,
+                                     [&](int j) { unknown[j] -= Conj(l(r - first, j)) * known; });
+        };
+        dense::Unrolled<width>([&](int j) { unknown[j] = x[pivots[top + j]]; });
+        node.forEachRow(first + end, node.rows(),
+                        [&](int r, int i) { subtractRow(r, width, x[i]); });
+        dense::Unrolled<width>([&](int fromLast) {
+          const int j = width - 1 - fromLast;
+          if (diagonal == CblasNonUnit) unknown[j] *= 1 / std::real(l(top + j - first, j));
+          x[pivots[top + j]] = unknown[j];
+          subtractRow(top + j, j, unknown[j]);
+        });
       });
-    });
-  }
+    }
+  });
 }
 
 }  // namespace norv

@@ -130,8 +130,8 @@ TYPED_TEST(Identities, CholeskyAndLDLT) {
     const NorvFactorizationType type = kSymmetricTypes[std::min(seed % 6, 3)];
     const int blockSize = random.chance(0.3) ? 3 : 1;
     const int n = blockSize * random.integer(2, 42 / blockSize);
-    const Triplets entries =
-        RandomHermitian<T>(RandomGraph(n, 2, random), SpectrumFor(type), random);
+    const Spectrum spectrum = seed % 6 == 5 ? Spectrum::kMostlyDelaying : SpectrumFor(type);
+    const Triplets entries = RandomHermitian<T>(RandomGraph(n, 2, random), spectrum, random);
     Sparse<T> stored = StoreTriangle<T>(entries, random.chance(0.5), blockSize);
     const NorvMatrix<T> matrix = Viewed(stored.matrix(), kViews[random.integer(0, 2)]);
     const Dense a = ToDense(Meaning(matrix));

@@ -60,6 +60,28 @@ TYPED_TEST(EngineTypes, FactorsLargeSupernodesAndDeepTrees) {
   }
 }
 
+// Most columns go up several levels, and supernodes that work at once pass them on.
+TYPED_TEST(EngineTypes, DelaysMostColumnsThroughManyLevels) {
+  using T = TypeParam;
+  const ThreadCount threads(8);
+  Random random(7);
+  const Graph graph = CubicGrid(12);
+  const Watch watch;
+  Sparse<T> a = StoreTriangle<T>(RandomHermitian<T>(graph, Spectrum::kMostlyDelaying, random));
+  auto factored = NorvFactor(NorvFactorizationLDLTTPP, a.matrix(), watch.options(),
+                             DefaultNumericFactorOptions<T>);
+  for (const Spectrum spectrum : {Spectrum::kMostlyDelaying, Spectrum::kDelaying,
+                                  Spectrum::kMostlyDelaying, Spectrum::kDefinite}) {
+    EXPECT_LE(RefinedSolveError(factored, Meaning(a.matrix())),
+              ToleranceFor<T>(NorvFactorizationLDLTTPP));
+    a = StoreTriangle<T>(RandomHermitian<T>(graph, spectrum, random));
+    NorvRefactor(a.matrix(), &factored);
+  }
+  EXPECT_LE(RefinedSolveError(factored, Meaning(a.matrix())),
+            ToleranceFor<T>(NorvFactorizationLDLTTPP));
+  NorvCleanup(factored);
+}
+
 TEST(Engine, StopsAtAFailureAnywhereAndCanRunAgain) {
   const ThreadCount threads(8);
   Random random(4);
@@ -83,8 +105,8 @@ TEST(Engine, StopsAtAFailureAnywhereAndCanRunAgain) {
 TEST(Engine, StopsWhenABlockCannotGrow) {
   const ThreadCount threads(8);
   Random random(5);
-  Sparse<double> a =
-      StoreTriangle<double>(RandomHermitian<double>(CubicGrid(11), Spectrum::kDelaying, random));
+  Sparse<double> a = StoreTriangle<double>(
+      RandomHermitian<double>(CubicGrid(11), Spectrum::kMostlyDelaying, random));
   const Watch watch;
   auto factored = NorvFactor(NorvFactorizationLDLTTPP, a.matrix(), watch.options(), {});
   for (const int grownBlocks : {0, 3, 10}) {

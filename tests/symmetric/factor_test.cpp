@@ -60,8 +60,9 @@ TYPED_TEST(SymmetricFactor, SolvesRandomProblemsUnderEveryOptionInTheStatedMemor
     const int blocks = random.integer(1, 150 / blockSize);
     const int n = blocks * blockSize;
     const Graph graph = RandomGraph(n, random.real(0, 3), random);
-    Sparse<T> a = StoreTriangle<T>(RandomHermitian<T>(graph, SpectrumFor(type), random),
-                                   random.chance(0.5), blockSize);
+    const Spectrum spectrum = seed % 8 == 7 ? Spectrum::kMostlyDelaying : SpectrumFor(type);
+    Sparse<T> a = StoreTriangle<T>(RandomHermitian<T>(graph, spectrum, random), random.chance(0.5),
+                                   blockSize);
     if (random.chance(0.5)) Disarrange(a, random);
     const NorvMatrix<T> matrix = Viewed(a.matrix(), kViews[random.integer(0, 2)]);
 
@@ -108,10 +109,15 @@ TYPED_TEST(SymmetricFactor, RefactorsLeaveNoTraceOfEarlierValues) {
   const Graph graph = RandomGraph(300, 1.5, random);
   for (const NorvFactorizationType type : kSymmetricTypes) {
     const Watch watch;
+    const bool delays = type == NorvFactorizationLDLTTPP;
     Sparse<T> first = StoreTriangle<T>(RandomHermitian<T>(graph, SpectrumFor(type), random));
     auto factored =
         NorvFactor(type, first.matrix(), watch.options(), DefaultNumericFactorOptions<T>);
-    for (const Spectrum spectrum : {SpectrumFor(type), SpectrumFor(type), Spectrum::kDefinite}) {
+    std::vector<Spectrum> spectra = {SpectrumFor(type), SpectrumFor(type), Spectrum::kDefinite};
+    if (delays)
+      spectra.insert(spectra.begin(),
+                     {Spectrum::kMostlyDelaying, Spectrum::kDelaying, Spectrum::kMostlyDelaying});
+    for (const Spectrum spectrum : spectra) {
       Sparse<T> a = StoreTriangle<T>(RandomHermitian<T>(graph, spectrum, random));
       NorvRefactor(a.matrix(), &factored);
       EXPECT_LE(SolveError(factored, Meaning(a.matrix())), ToleranceFor<T>(type));
@@ -188,7 +194,7 @@ TEST(SymmetricMemory, SurvivesTheRefusalOfEachAllocation) {
   Random random(2);
   const Graph graph = RandomGraph(150, 1.5, random);
   Sparse<double> a =
-      StoreTriangle<double>(RandomHermitian<double>(graph, Spectrum::kDelaying, random));
+      StoreTriangle<double>(RandomHermitian<double>(graph, Spectrum::kMostlyDelaying, random));
   bool growthWasRefused = false;
   for (const bool oneShot : {true, false}) {
     RefuseEachAllocation([&](const Watch& watch) {

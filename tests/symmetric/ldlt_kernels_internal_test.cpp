@@ -11,7 +11,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-enum class Kernel { kBunchKaufman, kThreshold };
+enum class Kernel { kBunchKaufman, kThreshold, kThresholdWithoutWaiting };
 
 // The first `width` columns of a Hermitian matrix, factored. NaN lies wherever a kernel has no
 // business reading.
@@ -28,9 +28,10 @@ struct FactoredBlock {
     }
     const PivotedBlock<T> block{values, pairs, order};
     std::vector<T> scratch(2 * a.rows(), Narrow<T>(kNaN));
-    eliminated = kernel == Kernel::kThreshold
-                     ? FactorLDLTThresholdNode(block, options)
-                     : FactorLDLTBunchKaufmanNode<T>(block, options, scratch);
+    std::vector<int32_t> counts(kernel == Kernel::kThreshold ? width : 0, -1);
+    eliminated = kernel == Kernel::kBunchKaufman
+                     ? FactorLDLTBunchKaufmanNode<T>(block, options, scratch)
+                     : FactorLDLTThresholdNode<T>(block, options, counts);
   }
 
   BlockDiagonal<T> d() const { return BlockDiagonal<T>::InPairs(pairs, eliminated); }
@@ -178,6 +179,13 @@ TYPED_TEST(LdltKernels, WideBlocksFactorWhileMostUpdatesWait) {
     const FactoredBlock<T> threshold(Kernel::kThreshold, a, width, {.pivotThreshold = 0.25});
     EXPECT_LT(threshold.residual(a), 100 * kEpsilon<T>);
     EXPECT_TRUE(0 < threshold.eliminated && threshold.eliminated < width);
+
+    // Columns that wait for their updates must make the same choices as columns that do not.
+    const FactoredBlock<T> eager(Kernel::kThresholdWithoutWaiting, a, width,
+                                 {.pivotThreshold = 0.25});
+    EXPECT_EQ(eager.order, threshold.order);
+    EXPECT_EQ(eager.eliminated, threshold.eliminated);
+    EXPECT_LT(eager.residual(a), 100 * kEpsilon<T>);
     for (int j = 0; j < threshold.eliminated; ++j) {
       for (int i = j; i < a.rows(); ++i) ASSERT_LE(std::abs(threshold.values(i, j)), 4.0001);
     }

@@ -51,9 +51,10 @@ inline Graph CubicGrid(int side) {
 }
 
 enum class Spectrum {
-  kDefinite,    // The diagonal is dominant and positive.
-  kIndefinite,  // It is dominant and of either sign, so that any order of pivots is stable.
-  kDelaying     // About half of it is too small to pivot on.
+  kDefinite,        // The diagonal is dominant and positive.
+  kIndefinite,      // It is dominant and of either sign, so that any order of pivots is stable.
+  kDelaying,        // About half of it is too small to pivot on.
+  kMostlyDelaying,  // All of it is, so that most columns go up several levels of the tree.
 };
 
 // The hardest that the type must cope with.
@@ -78,6 +79,7 @@ Triplets RandomHermitian(const Graph& graph, Spectrum spectrum, Random& random) 
     double value = dominant[i];
     if (spectrum != Spectrum::kDefinite && random.chance(0.5)) value = -value;
     if (spectrum == Spectrum::kDelaying && random.chance(0.5)) value *= 1e-4;
+    if (spectrum == Spectrum::kMostlyDelaying) value *= 1e-6;
     a.add(i, i, value);
   }
   return a;
@@ -98,6 +100,21 @@ double SolveError(const NorvOpaqueFactorization<T>& factored, const Triplets& a)
   Panel<T> x(b);
   NorvSolve(factored, x.matrix());
   return BackwardError(a, x.value(), b);
+}
+
+// The same after one step of refinement with the factor. That leaves the error of a stable solve
+// even where pivots delayed through many levels have let the factor grow: only a wrong factor,
+// not an inaccurate one, fails to bring it down.
+template <typename T>
+double RefinedSolveError(const NorvOpaqueFactorization<T>& factored, const Triplets& a) {
+  if (factored.statusCode != NorvStatusSuccess) return INFINITY;
+  Random random(a.rows);
+  const Dense b = RandomDense<T>(a.rows, 1, random);
+  Panel<T> x(b);
+  NorvSolve(factored, x.matrix());
+  Panel<T> correction(b - a * x.value());
+  NorvSolve(factored, correction.matrix());
+  return BackwardError(a, x.value() + correction.value(), b);
 }
 
 // Threshold pivoting lets entries grow by the reciprocal of the threshold at each step.

@@ -14,8 +14,12 @@ TYPED_TEST(SymmetricSolve, EveryViewSolvesItsSystemForOperandsOfEveryLayout) {
   using T = TypeParam;
   Random random(1);
   const Graph graph = RandomGraph(120, 2.5, random);
-  for (const NorvFactorizationType type : kSymmetricTypes) {
-    Sparse<T> a = StoreTriangle<T>(RandomHermitian<T>(graph, SpectrumFor(type), random));
+  std::vector<std::pair<NorvFactorizationType, Spectrum>> cases;
+  for (const NorvFactorizationType type : kSymmetricTypes)
+    cases.emplace_back(type, SpectrumFor(type));
+  cases.emplace_back(NorvFactorizationLDLTTPP, Spectrum::kMostlyDelaying);
+  for (const auto& [type, spectrum] : cases) {
+    Sparse<T> a = StoreTriangle<T>(RandomHermitian<T>(graph, spectrum, random));
     const NorvMatrix<T> matrix = Viewed(a.matrix(), kViews[type % 3]);
     const auto factored = NorvFactor(type, matrix);
     for (const View view : kViews) {

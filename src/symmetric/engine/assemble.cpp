@@ -7,7 +7,7 @@ namespace norv {
 
 template <Element T>
 void AssembleMatrixEntries(const SymmetricFactor<T>& factor, const NorvMatrix<T>& matrix, int s) {
-  const MatrixView<T> values = factor.widenedNode(s, 0).values();
+  const MatrixView<T> values = factor.laidOutNode(s).values();
   const std::span<const int32_t> rowList = factor.symbolic.rowsOf(s);
   const std::span<const Real<T>> scaling = factor.storage.scaling;
   const auto isIgnored = [mask = factor.symbolic.ignoreMask](int i) { return mask && mask[i]; };

@@ -20,6 +20,7 @@ struct WorkerScratch {
   std::span<int32_t> rowTargets;  // panelWidth
   std::span<int32_t> rowMap;      // By matrix index.
   std::span<T> kernelScratch;
+  std::span<int32_t> columnCounts;  // For threshold pivoting, one per column of the matrix.
 };
 
 template <Element T>

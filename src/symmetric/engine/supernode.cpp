@@ -33,20 +33,20 @@ PivotedBlock<T> PivotedBlockOf(const SupernodeView<T>& node) {
 
 // Only a root can fail for want of pivots: any other supernode leaves the columns to its parent.
 template <Element T>
-bool FactorWithDelays(const SymmetricFactor<T>& factor, int s, std::span<int32_t> rowMap) {
-  if (!GrowSupernodeBlock(factor, s, rowMap)) return false;
+bool FactorWithDelays(const SymmetricFactor<T>& factor, int s, const WorkerScratch<T>& scratch) {
+  if (!GrowSupernodeBlock(factor, s, scratch.rowMap)) return false;
   SymmetricFactorStorage<T>& storage = factor.storage;
   const SupernodeView<T> node = factor.widenedNode(s, storage.inheritedDelayedCounts[s]);
   const bool isRoot = factor.symbolic.supernodeParent[s] == kNoNode;
   const auto kernel = isRoot ? FactorLDLTThresholdRoot<T> : FactorLDLTThresholdNode<T>;
-  storage.eliminatedCounts[s] = kernel(PivotedBlockOf(node), storage.options);
+  storage.eliminatedCounts[s] = kernel(PivotedBlockOf(node), storage.options, scratch.columnCounts);
   return !isRoot || storage.eliminatedCounts[s] == node.width();
 }
 
 template <Element T>
 bool RunNodeKernel(const SupernodeFactorContext<T>& context, const Workplace<T>& workplace, int s) {
   const SymmetricFactor<T>& factor = context.factor;
-  const SupernodeView<T> node = factor.widenedNode(s, 0);
+  const SupernodeView<T> node = factor.laidOutNode(s);
   switch (factor.type) {
     case NorvFactorizationLLT:
       if (workplace.sharingWorker && IsTiled(node.rows(), node.width()))
@@ -61,7 +61,7 @@ bool RunNodeKernel(const SupernodeFactorContext<T>& context, const Workplace<T>&
                                         workplace.scratch.kernelScratch) == node.width();
 
     default:
-      return FactorWithDelays(factor, s, workplace.scratch.rowMap);
+      return FactorWithDelays(factor, s, workplace.scratch);
   }
 }
 
@@ -69,11 +69,12 @@ template <Element T>
 bool FactorSupernode(const SupernodeFactorContext<T>& context, const Workplace<T>& workplace,
                      int s) {
   const SymmetricFactor<T>& factor = context.factor;
-  const std::span<int32_t> pivotIndices = factor.widenedNode(s, 0).pivotIndices();
+  const std::span<int32_t> pivotIndices = factor.laidOutNode(s).pivotIndices();
   std::ranges::copy(factor.symbolic.rowsOf(s).first(pivotIndices.size()), pivotIndices.begin());
   AssembleMatrixEntries(factor, context.matrix, s);
   return RunNodeKernel(context, workplace, s) &&
-         UpdateAncestors(context, workplace, factor.node(s));
+         UpdateAncestors(context, workplace, factor.node(s)) &&
+         (!factor.delaysPivots() || SettleSupernodeBlock(factor, s));
 }
 
 // The sums publish nothing; they are read after the run.

@@ -11,7 +11,7 @@ namespace norv {
 // Must precede the first update that the supernode receives.
 template <Element T>
 void ClearSupernode(const SymmetricFactor<T>& factor, int s) {
-  const MatrixView<T> values = factor.widenedNode(s, 0).values();
+  const MatrixView<T> values = factor.laidOutNode(s).values();
   std::fill_n(values.data(), values.stride() * values.columns(), T{});
 }
 

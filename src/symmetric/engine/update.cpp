@@ -111,7 +111,7 @@ void ScatterPanel(const SupernodeFactorContext<T>& context, const Workplace<T>& 
   const std::span<int32_t> rowTargets = workplace.scratch.rowTargets;
   const int top = piece.firstRowOf(first);
   LocateRows(symbolic, p, piece.rows.subspan(top), rowTargets.subspan(top));
-  const MatrixView<T> ancestor = context.factor.widenedNode(p, 0).values();
+  const MatrixView<T> ancestor = context.factor.laidOutNode(p).values();
   const auto targetOf = [&](int q) {
     return symbolic.columnPosition[piece.columns[q]] - symbolic.supernodeStart[p];
   };

@@ -88,27 +88,48 @@ Pivot2x2<T> EliminateLDLTPivot2x2(MatrixView<T> a, int k) {
 //
 //   columns         | eliminated | window | rest of the panel      | beyond the panel |
 //   pivots received |            | all    | the first panelPivots_ | none             |
+//
+// Given a count for each column, a search that starts again from the left after each pivot finds
+// the window behind too: only the columns that it reaches once more receive the pivots that they
+// lack, and the others wait for theirs as well, so that they arrive several at a time:
+//
+//   columns         | eliminated | reached | the rest of the window      |
+//   pivots received |            | all     | each its own, fewer further |
 template <Element T>
 class LeftLookingUpdates {
  public:
-  explicit LeftLookingUpdates(MatrixView<T> block) : a_(block) {}
+  explicit LeftLookingUpdates(MatrixView<T> block, std::span<int32_t> received = {})
+      : a_(block), received_(received) {}
 
   int eliminated() const { return eliminated_; }
 
-  // Brings every column up to `column` into the window.
+  // Brings every column up to `column` up to date.
   void reach(int column) {
-    while (windowEnd_ <= column) {
+    while (reachedEnd_ <= column) {
+      if (reachedEnd_ < windowEnd_) {
+        catchUp(advance(reachedEnd_, kWindowColumns, windowEnd_));
+        continue;
+      }
       if (windowEnd_ == panelEnd_) {
-        ApplyPivots(a_, {0, eliminated_}, advance(panelEnd_, kPanelColumns));
+        ApplyPivots(a_, {0, eliminated_}, advance(panelEnd_, kPanelColumns, a_.columns()));
         panelPivots_ = eliminated_;
       }
-      ApplyPivots(a_, {panelPivots_, eliminated_}, advance(windowEnd_, kWindowColumns));
+      ApplyPivots(a_, {panelPivots_, eliminated_},
+                  advance(windowEnd_, kWindowColumns, a_.columns()));
+      reachedEnd_ = windowEnd_;
     }
   }
 
-  // Takes note that the first `count` columns of the window have been eliminated.
+  void reachAll() { reach(a_.columns() - 1); }
+
+  // Takes note that the first `count` columns reached have been eliminated.
   void addPivot(int count) {
     eliminated_ += count;
+    if (!received_.empty()) {
+      for (int j = eliminated_; j < reachedEnd_; ++j) received_[j] = eliminated_ - count;
+      reachedEnd_ = eliminated_;
+      return;
+    }
     // Refused columns can make the window hundreds wide. It then streams best a few at a time.
     for (int j = eliminated_; j < windowEnd_; j += kWindowColumns) {
       ApplyPivots(a_, {eliminated_ - count, eliminated_},
@@ -120,14 +141,24 @@ class LeftLookingUpdates {
   static constexpr int kWindowColumns = 8;
   static constexpr int kPanelColumns = 8 * kWindowColumns;
 
-  // Moves a boundary to the right, and returns the columns that it passed.
-  IndexRange advance(int& boundary, int columns) const {
-    const int first = std::exchange(boundary, std::min(boundary + columns, a_.columns()));
+  // Moves a boundary to the right, no further than `end`, and returns the columns that it passed.
+  static IndexRange advance(int& boundary, int columns, int end) {
+    const int first = std::exchange(boundary, std::min(boundary + columns, end));
     return {first, boundary};
   }
 
+  // Gives columns of the window the pivots that they lack. Their counts fall from left to right.
+  void catchUp(IndexRange columns) {
+    for (int first = columns.begin, last = first; first < columns.end; first = last) {
+      while (last < columns.end && received_[last] == received_[first]) ++last;
+      ApplyPivots(a_, {received_[first], eliminated_}, {first, last});
+    }
+  }
+
   MatrixView<T> a_;
+  std::span<int32_t> received_;  // By column, for those between reachedEnd_ and windowEnd_.
   int eliminated_ = 0;
+  int reachedEnd_ = 0;
   int windowEnd_ = 0;
   int panelEnd_ = 0;
   int panelPivots_ = 0;

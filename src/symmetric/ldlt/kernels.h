@@ -39,14 +39,18 @@ int FactorLDLTBunchKaufmanNode(const PivotedBlock<T>& block,
                                const NorvNumericFactorOptions& options, std::span<T> scratch);
 
 // Takes only pivots that are large enough for their whole columns. The columns left over come last
-// and have received the updates of all the others, ready to be delayed to the parent.
+// and have received the updates of all the others, ready to be delayed to the parent. `scratch` has
+// one entry per column of the block, or none: then every column that has once been a candidate
+// receives each pivot at once, which chooses the same pivots more slowly.
 template <Element T>
-int FactorLDLTThresholdNode(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options);
+int FactorLDLTThresholdNode(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options,
+                            std::span<int32_t> scratch);
 
 // The same for a node without a parent: goes on for as long as any column can be eliminated. If
 // some are still left, the factorization has failed.
 template <Element T>
-int FactorLDLTThresholdRoot(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options);
+int FactorLDLTThresholdRoot(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options,
+                            std::span<int32_t> scratch);
 
 // The pieces of a node's Schur complement. L, A and B are rows of its d.order() > 0 eliminated
 // columns. C is overwritten.

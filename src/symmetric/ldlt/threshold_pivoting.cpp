@@ -28,10 +28,11 @@ Real<T> LargestMagnitude(std::span<const T> x) {
 template <Element T>
 class ThresholdPivoting {
  public:
-  ThresholdPivoting(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options)
+  ThresholdPivoting(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options,
+                    std::span<int32_t> scratch)
       : block_(block),
         a_(block.values),
-        updates_(block.values),
+        updates_(block.values, scratch.empty() ? scratch : scratch.first(block.values.columns())),
         pivotThreshold_(options.pivotThreshold),
         zeroThreshold_(options.zeroThreshold) {}
 
@@ -44,6 +45,7 @@ class ThresholdPivoting {
       const Outcome outcome = try1x1(next());
       if (outcome == Outcome::kRefused || (outcome == Outcome::kDropped && !isRoot)) break;
     }
+    updates_.reachAll();  // For the parent.
     return next();
   }
 
@@ -175,26 +177,31 @@ class ThresholdPivoting {
 };
 
 template <Element T>
-int Factor(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options, bool isRoot) {
+int Factor(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options,
+           std::span<int32_t> scratch, bool isRoot) {
   return platform::WithWidestVectors(
-      [&](auto) { return ThresholdPivoting<T>(block, options).factor(isRoot); });
+      [&](auto) { return ThresholdPivoting<T>(block, options, scratch).factor(isRoot); });
 }
 
 }  // namespace
 
 template <Element T>
-int FactorLDLTThresholdNode(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options) {
-  return Factor(block, options, /*isRoot=*/false);
+int FactorLDLTThresholdNode(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options,
+                            std::span<int32_t> scratch) {
+  return Factor(block, options, scratch, /*isRoot=*/false);
 }
 
 template <Element T>
-int FactorLDLTThresholdRoot(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options) {
-  return Factor(block, options, /*isRoot=*/true);
+int FactorLDLTThresholdRoot(const PivotedBlock<T>& block, const NorvNumericFactorOptions& options,
+                            std::span<int32_t> scratch) {
+  return Factor(block, options, scratch, /*isRoot=*/true);
 }
 
-#define NORV_INSTANTIATE(T, Suffix)                                                              \
-  template int FactorLDLTThresholdNode(const PivotedBlock<T>&, const NorvNumericFactorOptions&); \
-  template int FactorLDLTThresholdRoot(const PivotedBlock<T>&, const NorvNumericFactorOptions&);
+#define NORV_INSTANTIATE(T, Suffix)                                                             \
+  template int FactorLDLTThresholdNode(const PivotedBlock<T>&, const NorvNumericFactorOptions&, \
+                                       std::span<int32_t>);                                     \
+  template int FactorLDLTThresholdRoot(const PivotedBlock<T>&, const NorvNumericFactorOptions&, \
+                                       std::span<int32_t>);
 NORV_FOR_EACH_ELEMENT(NORV_INSTANTIATE)
 
 }  // namespace norv
