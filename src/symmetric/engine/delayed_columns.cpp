@@ -56,15 +56,26 @@ void CopyOwnColumns(const SupernodeView<T>& own, const SupernodeView<T>& grown) 
   grown.values().trailing(0, own.width()).fill(T{});
 }
 
-// The columns that a factored supernode passes on to its parent: from the first of them down, the
-// lower triangle of their diagonal block and their rows below.
+// The columns that a factored supernode passes on to its parent, each from its diagonal down: the
+// lower triangle of their diagonal block and their rows below. They lie in the supernode's block,
+// or packed in a block of their own, one after the other.
 template <Element T>
 struct DelayedColumns {
   std::span<int32_t> pivotIndices;
-  MatrixView<T> values;
+  T* values = nullptr;
+  int rows = 0;        // Of the first one.
+  int64_t stride = 0;  // 0 when packed.
+
+  int count() const { return int(pivotIndices.size()); }
+
+  std::span<T> column(int j) const {
+    const int64_t start =
+        stride > 0 ? j * (stride + 1) : j * int64_t{rows} - int64_t{j} * (j - 1) / 2;
+    return {values + start, size_t(rows - j)};
+  }
 };
 
-// Apart from the supernode, they are stored as their pivotIndices followed by their values.
+// Packed, they follow their pivotIndices.
 template <Element T>
 size_t DelayedValuesOffset(int count) {
   return (size_t(count) * sizeof(int32_t) + alignof(T) - 1) / alignof(T) * alignof(T);
@@ -72,13 +83,16 @@ size_t DelayedValuesOffset(int count) {
 
 template <Element T>
 CheckedSize DelayedColumnsBytes(int count, int rows) {
-  return DelayedValuesOffset<T>(count) + CheckedSize(rows) * count * sizeof(T);
+  // The rows below, then the lower triangle.
+  const CheckedSize elements = CheckedSize(rows - count) * count + int64_t{count} * (count + 1) / 2;
+  return elements * sizeof(T) + DelayedValuesOffset<T>(count);
 }
 
 template <Element T>
 DelayedColumns<T> DelayedColumnsAt(std::byte* at, int count, int rows) {
   return {{reinterpret_cast<int32_t*>(at), size_t(count)},
-          {reinterpret_cast<T*>(at + DelayedValuesOffset<T>(count)), rows, count}};
+          reinterpret_cast<T*>(at + DelayedValuesOffset<T>(count)),
+          rows};
 }
 
 template <Element T>
@@ -91,7 +105,8 @@ DelayedColumns<T> DelayedColumnsOf(const SymmetricFactor<T>& factor, int s) {
     assert(block->tail().delayedColumns);  // Settled in this factorization.
     return DelayedColumnsAt<T>(block->tail().delayedColumns, node.width() - e, node.rows() - e);
   }
-  return {node.pivotIndices().subspan(e), node.values().trailing(e, e)};
+  const MatrixView<T> values = node.values().trailing(e, e);
+  return {node.pivotIndices().subspan(e), values.data(), values.rows(), values.stride()};
 }
 
 // Releases the delayed columns that a block apart still holds.
@@ -106,19 +121,20 @@ void ReleaseDelayedColumns(const SymmetricFactor<T>& factor, SymmetricSupernodeB
 template <Element T>
 int CopyDelayedColumns(const DelayedColumns<T>& child, std::span<const int32_t> rowsBelow,
                        const SupernodeView<T>& grown, int first, std::span<const int32_t> rowMap) {
-  const int count = child.values.columns();
-  const auto [diagonal, below] = child.values.splitRows(count);
+  const int count = child.count();
   const MatrixView<T> values = grown.values();
   for (int j = 0; j < count; ++j) {
     const int column = first + j;
     grown.pivotIndices()[column] = child.pivotIndices[j];
-    for (int i = j; i < count; ++i) values(first + i, column) = diagonal(i, j);
-    for (int i = 0; i < below.rows(); ++i) {
+    const std::span<const T> from = child.column(j);
+    for (int i = j; i < count; ++i) values(first + i, column) = from[i - j];
+    const std::span<const T> below = from.subspan(count - j);
+    for (size_t i = 0; i < below.size(); ++i) {
       const int row = rowMap[rowsBelow[i]];
       if (row < column) {
-        values(column, row) = Conj(below(i, j));
+        values(column, row) = Conj(below[i]);
       } else {
-        values(row, column) = below(i, j);
+        values(row, column) = below[i];
       }
     }
   }
@@ -222,7 +238,9 @@ bool SettleSupernodeBlock(const SymmetricFactor<T>& factor, int s) {
     const DelayedColumns<T> to =
         DelayedColumnsAt<T>(kept->tail().delayedColumns, delayed, rows - eliminated);
     std::ranges::copy(node.pivotIndices().subspan(eliminated), to.pivotIndices.begin());
-    CopyInto<T>(values.trailing(eliminated, eliminated), to.values);
+    const MatrixView<T> from = values.trailing(eliminated, eliminated);
+    for (int j = 0; j < delayed; ++j)
+      std::ranges::copy(from.column(j).subspan(j), to.column(j).begin());
   }
   factor.symbolic.options.release(std::exchange(place, kept));
   return true;
