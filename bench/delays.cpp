@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* pivots,
@@ -106,8 +107,10 @@ void RegisterCircuitGrowth(int first, int last) {
   });
 }
 
-// A 3-D grid whose diagonal is zero, or nearly, so that most 1 x 1 pivots fail.
-void RegisterZeroDiagonalGrid(const std::string& name, int k, double shift) {
+// A 3-D grid whose diagonal is zero, or nearly, so that most 1 x 1 pivots fail. The budgets of the
+// factorization, on 1 and on 8 threads, are what it took before delayed columns were stored once.
+void RegisterZeroDiagonalGrid(const std::string& name, int k, double shift,
+                              std::pair<double, double> budgetG) {
   for (const int threads : {1, 8}) {
     Register("delays/LDLT/" + name + "/factor", 3, threads, [=](benchmark::State& state) {
       Matrix whole = Grid(k, 3, shift, 0);
@@ -115,7 +118,7 @@ void RegisterZeroDiagonalGrid(const std::string& name, int k, double shift) {
       const double seconds = RefactorTime(state, NorvFactorizationLDLTTPP, whole, lower,
                                           DefaultNumericFactorOptions_Double);
       const double n = whole.rows;
-      state.counters["G"] = seconds / YardstickG();
+      Report(state, "G", seconds / YardstickG(), threads == 1 ? budgetG.first : budgetG.second);
       // A dense LDL^T takes n^3 / 3 multiply-adds, and G is 10^9 of them.
       state.counters["dense_G_by_count"] = n * n * n / 3 / 1e9;
     });
@@ -141,8 +144,8 @@ void RegisterDelays(bool tiny) {
   } else {
     RegisterCircuitGrowth(4000, 32000);
   }
-  RegisterZeroDiagonalGrid("Grid3D24", tiny ? 5 : 24, 5.9999);
-  RegisterZeroDiagonalGrid("Grid3D30", tiny ? 6 : 30, 6);
+  RegisterZeroDiagonalGrid("Grid3D24", tiny ? 5 : 24, 5.9999, {8, 6.5});
+  RegisterZeroDiagonalGrid("Grid3D30", tiny ? 6 : 30, 6, {45, 25});
 }
 
 }  // namespace norv::bench
