@@ -22,8 +22,14 @@ enum : NorvFactorizationType {
   /// For indefinite matrices, choose NorvFactorizationLDLTAuto.
   NorvFactorizationLDLTBunchKaufman = 3,
 
-  /// Threshold pivoting. Gives the inertia. Pivots that are too small are delayed; if most are, as
-  /// with a zero diagonal, that takes many times the usual time and the stated memory.
+  /// Threshold pivoting. Gives the inertia. A pivot that is too small is delayed to the parent
+  /// supernode, which then holds more than the analysis foresaw. Each delayed column is stored
+  /// once, and what the stated storage cannot hold comes from the allocate callback. If most pivots
+  /// are delayed, as with a zero diagonal, the factor outgrows the estimate: on 3-D grids of side
+  /// 24 and 30 with a diagonal of 1e-4 and 0, memory through the callbacks peaked at 3.0 times the
+  /// stated size, or 3.3 and 3.6 times in a refactorization, which keeps large blocks to use
+  /// again; and a refactorization took 12 times as long as with a dominant diagonal on one thread,
+  /// 21 to 26 times on eight.
   NorvFactorizationLDLTTPP = 4,
 
   // For matrices of full rank, of any shape and kind. A complex one may be a conjugate-transposed
@@ -32,10 +38,17 @@ enum : NorvFactorizationType {
   NorvFactorizationCholeskyOfAtA = 41,  ///< Only R: solves with A^H A, or A A^H if A is wide.
 
   // For NorvOrdinary matrices that are square once ignored rows and columns are left out.
-  NorvFactorizationLUAuto = 80,              ///< Chooses NorvFactorizationLUThresholdPivoting.
-  NorvFactorizationLUNoPivoting = 81,        ///< For diagonally dominant matrices.
-  NorvFactorizationLULocalPivoting = 82,     ///< Like Bunch-Kaufman, and at the same risk.
-  NorvFactorizationLUThresholdPivoting = 83  ///< Threshold pivoting with delays.
+  NorvFactorizationLUAuto = 80,           ///< Chooses NorvFactorizationLUThresholdPivoting.
+  NorvFactorizationLUNoPivoting = 81,     ///< For diagonally dominant matrices.
+  NorvFactorizationLULocalPivoting = 82,  ///< Like Bunch-Kaufman, and at the same risk.
+
+  /// Threshold pivoting with delays. A delayed pivot moves on to a later front, which then holds
+  /// more than the analysis foresaw; each delayed row and column is stored once, and what the
+  /// stated storage cannot hold comes from the allocate callback. If most pivots are delayed, the
+  /// fronts approach a dense matrix: with a circuit-like matrix of order 8,000 and a pivotThreshold
+  /// of 1, factoring took 0.9 to 1.2 times as long as a dense LU (LAPACK getrf on one thread), and
+  /// its memory peaked at 0.56 times that of the dense matrix, 13 times the stated size.
+  NorvFactorizationLUThresholdPivoting = 83
 };
 
 /// AMD and COLAMD leave out rows of more than about 10 sqrt(n) entries, n the number of columns,
