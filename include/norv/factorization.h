@@ -117,8 +117,8 @@ NORV_API NorvOpaqueFactorization<T> NorvFactor(NorvOpaqueSymbolicFactorization s
 /// The same in the caller's memory, 16-byte aligned and of the sizes that symbolicFactor states;
 /// what is NULL is allocated. factorStorage must last until the last NorvCleanup, the workspace
 /// only for the call. The allocate callback is then called only for delayed pivots, for the
-/// contribution blocks of LU and a column of scratch, and by QR to copy a matrix that is not
-/// NorvOrdinary or has repeated or out-of-range rows.
+/// contribution blocks of LU and, with threshold pivoting, a column of scratch, and by QR to copy a
+/// matrix that is not NorvOrdinary or has repeated or out-of-range rows.
 template <typename T>
 NORV_API NorvOpaqueFactorization<T> NorvFactor(NorvOpaqueSymbolicFactorization symbolicFactor,
                                                NorvMatrix<T> Matrix,

@@ -62,11 +62,19 @@ void SwapLUPivotRows(const LUFront<T>& front, int a, int b) {
   std::ranges::swap_ranges(front.upper.column(a), front.upper.column(b));
 }
 
-// Room for one front's kernel: m + k elements and 5k places.
+// Room for one front's kernel: m + k elements and 5k places. A kernel that never refuses a
+// candidate needs none.
 template <Element T>
 struct LUKernelScratch {
   std::span<T> values;
   std::span<int32_t> places;
+
+  std::span<T> valuesFrom(size_t offset, size_t count) const {
+    return values.empty() ? values : values.subspan(offset, count);
+  }
+  std::span<int32_t> placesFrom(size_t offset, size_t count) const {
+    return places.empty() ? places : places.subspan(offset, count);
+  }
 };
 
 // Where the rows, or the columns, of the candidates lie, by their places; and the other way round.
@@ -122,11 +130,11 @@ class LUElimination {
   LUElimination(const LUFront<T>& front, const LUKernelScratch<T>& scratch)
       : front_(front),
         k_(front.pivotCount),
-        copy_(scratch.values.first(front.rowCount())),
-        gathered_(scratch.values.subspan(front.rowCount(), k_)),
-        rows_(scratch.places.first(2 * size_t(k_))),
-        columns_(scratch.places.subspan(2 * size_t(k_), 2 * size_t(k_))),
-        gatheredIndices_(scratch.places.subspan(4 * size_t(k_), k_)) {}
+        copy_(scratch.valuesFrom(0, front.rowCount())),
+        gathered_(scratch.valuesFrom(front.rowCount(), k_)),
+        rows_(scratch.placesFrom(0, 2 * size_t(k_))),
+        columns_(scratch.placesFrom(2 * size_t(k_), 2 * size_t(k_))),
+        gatheredIndices_(scratch.placesFrom(4 * size_t(k_), k_)) {}
 
   // The number of pivots eliminated, and so the place of the next candidate.
   int next() const { return next_; }

@@ -95,7 +95,7 @@ NorvStatusCode LUFrontBuilder<T>::eliminate(LUFront<T>& front) {
   for (int64_t e = updates.begin; e < updates.end; ++e)
     ExtendAdd(factor_, symbolic_.update(e), blocks_, {front, maps_, routes_.rows, routes_.columns});
 
-  if (!prepareKernelScratch(front)) return NorvStatusIncomplete;
+  if (factor_.delaysPivots() && !prepareKernelScratch(front)) return NorvStatusIncomplete;
   const NorvNumericFactorOptions& options = factor_.storage.options;
   const LUPivotRules rules = {
       options.pivotThreshold, options.zeroThreshold,
