@@ -91,30 +91,31 @@ Sparse<T> StoreTriangle(Triplets a, bool lower = true, int blockSize = 1) {
   return Sparse<T>(a, {.lowerTriangle = lower, .kind = kSelfAdjoint<T>}, blockSize);
 }
 
-// The backward error of a solve with a random right-hand side; infinite if there is no factor.
+// The backward error of a solve with a random right-hand side, after `refinements` steps of
+// refinement with the factor; infinite if there is no factor.
 template <typename T>
-double SolveError(const NorvOpaqueFactorization<T>& factored, const Triplets& a) {
+double SolveError(const NorvOpaqueFactorization<T>& factored, const Triplets& a,
+                  int refinements = 0) {
   if (factored.statusCode != NorvStatusSuccess) return INFINITY;
   Random random(a.rows);
   const Dense b = RandomDense<T>(a.rows, 1, random);
   Panel<T> x(b);
   NorvSolve(factored, x.matrix());
-  return BackwardError(a, x.value(), b);
+  Dense solution = x.value();
+  for (int step = 0; step < refinements; ++step) {
+    Panel<T> correction(b - a * solution);
+    NorvSolve(factored, correction.matrix());
+    solution = solution + correction.value();
+  }
+  return BackwardError(a, solution, b);
 }
 
-// The same after one step of refinement with the factor. That leaves the error of a stable solve
-// even where pivots delayed through many levels have let the factor grow: only a wrong factor,
-// not an inaccurate one, fails to bring it down.
+// One step of refinement leaves the error of a stable solve even where pivots delayed through many
+// levels have let the factor grow: only a wrong factor, not an inaccurate one, fails to bring it
+// down.
 template <typename T>
 double RefinedSolveError(const NorvOpaqueFactorization<T>& factored, const Triplets& a) {
-  if (factored.statusCode != NorvStatusSuccess) return INFINITY;
-  Random random(a.rows);
-  const Dense b = RandomDense<T>(a.rows, 1, random);
-  Panel<T> x(b);
-  NorvSolve(factored, x.matrix());
-  Panel<T> correction(b - a * x.value());
-  NorvSolve(factored, correction.matrix());
-  return BackwardError(a, x.value() + correction.value(), b);
+  return SolveError(factored, a, 1);
 }
 
 // Threshold pivoting lets entries grow by the reciprocal of the threshold at each step.
