@@ -1,6 +1,7 @@
 // An ordering is kept in both directions. Elimination trees are numbered by position.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -17,5 +18,17 @@ struct Permutation {
 
   int size() const { return int(order.size()); }
 };
+
+// Moves the indices for which takesPart holds to the front of the order, each group in the order
+// that it had, and returns their number.
+inline int PutTakingPartFirst(Permutation lines, auto takesPart) {
+  const auto isLeftOut = [&](int index) { return !takesPart(index); };
+  std::ranges::copy(lines.order, lines.position.begin());  // The positions are written last.
+  const auto end = std::remove_copy_if(lines.position.begin(), lines.position.end(),
+                                       lines.order.begin(), isLeftOut);
+  std::copy_if(lines.position.begin(), lines.position.end(), end, isLeftOut);
+  Invert(lines.order, lines.position);
+  return int(end - lines.order.begin());
+}
 
 }  // namespace norv

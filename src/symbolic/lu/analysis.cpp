@@ -19,15 +19,8 @@ namespace norv {
 namespace {
 
 // Keeps the relative order of both groups. An ignore list implies a block size of 1.
-void MoveIgnoredToEnd(Permutation lines, std::span<const uint8_t> ignored, Carver work) {
-  if (ignored.empty()) return;
-  const auto before = work.take<int32_t>(lines.size());
-  std::ranges::copy(lines.order, before.begin());
-  const auto isIgnored = [&](int line) { return ignored[line] != 0; };
-  const auto activeEnd =
-      std::remove_copy_if(before.begin(), before.end(), lines.order.begin(), isIgnored);
-  std::copy_if(before.begin(), before.end(), activeEnd, isIgnored);
-  Invert(lines.order, lines.position);
+void MoveIgnoredToEnd(Permutation lines, std::span<const uint8_t> ignored) {
+  if (!ignored.empty()) PutTakingPartFirst(lines, [&](int line) { return ignored[line] == 0; });
 }
 
 // The columns without what is ignored, repeated or outside the matrix, otherwise in storage order.
@@ -146,8 +139,8 @@ class RecordBuilder {
     }
     TakeUserOrdering(given, pattern_.rows);
     TakeUserOrdering(given ? given + m : nullptr, pattern_.columns);
-    MoveIgnoredToEnd(pattern_.rows, record_.rowIgnoreMask, work);
-    MoveIgnoredToEnd(pattern_.columns, record_.columnIgnoreMask, work);
+    MoveIgnoredToEnd(pattern_.rows, record_.rowIgnoreMask);
+    MoveIgnoredToEnd(pattern_.columns, record_.columnIgnoreMask);
     record_.blockDimension = m - record_.ignoredRowCount;
     return true;
   }

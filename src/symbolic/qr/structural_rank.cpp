@@ -11,6 +11,7 @@
 #include "symbolic/maximum_transversal.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace norv {
 namespace {
@@ -42,24 +43,12 @@ int64_t ScalarEntryCount(const FactoredPattern& pattern) {
   return count;
 }
 
-// The lines that take part come first, in the order of their indices. Returns how many they are.
-int PutTakingPartFirst(Permutation lines, auto takesPart) {
-  int next = 0;
-  for (int line = 0; line < lines.size(); ++line) {
-    if (takesPart(line)) lines.order[next++] = line;
-  }
-  const int taking = next;
-  for (int line = 0; line < lines.size(); ++line) {
-    if (!takesPart(line)) lines.order[next++] = line;
-  }
-  Invert(lines.order, lines.position);
-  return taking;
-}
-
+// In the order of their indices.
 Lines CarveLines(int count, IndexLists entries, Carver& work) {
   Lines lines;
   lines.position = work.take<int32_t>(count);
   lines.order = work.take<int32_t>(count);
+  std::iota(lines.order.begin(), lines.order.end(), 0);
   lines.entries = entries;
   return lines;
 }
