@@ -214,21 +214,18 @@ class LUElimination {
   // upper. Brings both up to date.
   bool rowIsNegligible(double zeroThreshold) {
     updatePanel();
-    const int row = rows_[next_];
-    for (int j = next_; j < k_; ++j) {
-      if (j != columns_[next_] && !(std::abs(front_.lower(row, j)) < zeroThreshold)) return false;
-    }
+    bool negligible = true;
+    forEachInRowOfOthers([&](T& x) { negligible = negligible && std::abs(x) < zeroThreshold; });
+    if (!negligible) return false;
     updateUpper();
-    return IsNegligible<T>(front_.upper.column(row), 0, front_.upper.rows(), zeroThreshold);
+    return IsNegligible<T>(front_.upper.column(rows_[next_]), 0, front_.upper.rows(),
+                           zeroThreshold);
   }
 
   // Clears what rowIsNegligible has tested.
   void clearRow() {
-    const int row = rows_[next_];
-    for (int j = next_; j < k_; ++j) {
-      if (j != columns_[next_]) front_.lower(row, j) = 0;
-    }
-    std::ranges::fill(front_.upper.column(row), T(0));
+    forEachInRowOfOthers([](T& x) { x = 0; });
+    std::ranges::fill(front_.upper.column(rows_[next_]), T(0));
   }
 
   void updateUpper() {
@@ -255,6 +252,14 @@ class LUElimination {
  private:
   static constexpr int kWindow = 16;
   static constexpr int kWorkWorthCalls = 48;  // Multiply-adds; fewer are quicker in a plain loop.
+
+  // Calls visit(x) for the elements of the next candidate's row in the other candidates' columns.
+  void forEachInRowOfOthers(auto visit) const {
+    const int row = rows_[next_];
+    for (int j = next_; j < k_; ++j) {
+      if (j != columns_[next_]) visit(front_.lower(row, j));
+    }
+  }
 
   void swapColumns(int a, int b) const {
     std::swap(front_.columns.permutation[a], front_.columns.permutation[b]);

@@ -143,8 +143,7 @@ NorvStatusCode LUFrontBuilder<T>::keepFactorsOnly(LUFront<T>& front) {
       return NorvStatusSuccess;
     case Workplace::kTail: {
       // The block keeps the room of its front as analysed, for a partial refactorization.
-      const CheckedSize kept =
-          std::max(factor_.factoredBytes(front), factor_.analysedBytes(front.supernode));
+      const CheckedSize kept = keptBytes(front);
       std::byte* const end = tail_.position() + tail_.remaining();
       std::byte* const next = reinterpret_cast<std::byte*>(workBlock_) + (kept.value() + 7) / 8 * 8;
       tail_ = Carver(next, size_t(end - next));
@@ -163,7 +162,7 @@ bool LUFrontBuilder<T>::moveFactorsFromScratch(LUFront<T>& front) {
   const CheckedSize bytes = factor_.factoredBytes(front);
   LUSupernodeBlock* target = block && bytes <= capacity(s, block) ? block : nullptr;
   if (!target) {
-    target = carve(std::max(bytes, factor_.analysedBytes(s)));
+    target = carve(keptBytes(front));
     if (!target) {
       if (Allocation apart(symbolic_.options, bytes); apart) {
         target = new (apart.detach()) LUSupernodeBlock{bytes.value()};
@@ -215,6 +214,11 @@ LUSupernodeBlock* LUFrontBuilder<T>::placeFront(const LUFront<T>& shape) {
   }
   workplace_ = Workplace::kScratch;
   return new (scratch_.data()) LUSupernodeBlock;
+}
+
+template <Element T>
+CheckedSize LUFrontBuilder<T>::keptBytes(const LUFront<T>& front) const {
+  return std::max(factor_.factoredBytes(front), factor_.analysedBytes(front.supernode));
 }
 
 template <Element T>

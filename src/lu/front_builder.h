@@ -53,6 +53,8 @@ class LUFrontBuilder {
 
   // What the block of s can hold. One in the tail always has the room of its front as analysed.
   CheckedSize capacity(int s, const LUSupernodeBlock* block) const;
+  // The room that a block placed in the tail keeps for a factored front.
+  CheckedSize keptBytes(const LUFront<T>& front) const;
   LUSupernodeBlock* carve(CheckedSize bytes);
   void releaseIfApart(LUSupernodeBlock* block) const;
 
